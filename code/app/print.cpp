@@ -1,0 +1,22 @@
+#include "app/print.h"
+
+#include <cstdarg>
+
+#define STB_SPRINTF_IMPLEMENTATION
+#define STB_SPRINTF_MIN 1024
+#include <stb_sprintf.h>
+
+#include "platform/os.h"
+
+static char *write_piece(const char *bytes, void *user, int length) {
+    os_write_stdout(Str{(u64)length, (char *)bytes});
+    return (char *)user;
+}
+
+void print_line(const char *format, ...) {
+    char buffer[STB_SPRINTF_MIN];
+    va_list arguments;
+    va_start(arguments, format);
+    stbsp_vsprintfcb(write_piece, buffer, buffer, format, arguments);
+    va_end(arguments);
+}

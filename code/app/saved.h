@@ -1,0 +1,19 @@
+// Saved folders and queries, each list in a file next to the executable:
+// line 1 is the field's last text, then one active entry per line, CR LF
+// between lines and none after the last.
+#pragma once
+
+#include "foundation/base.h"
+
+struct SavedEntry {
+    u8 active; // 0 once unsaved: kept for this run, not written
+    StrBuf text;
+};
+
+extern Array saved_paths;   // of SavedEntry, "saved_paths.txt", the path field
+extern Array saved_queries; // of SavedEntry, "saved_queries.txt", the query field
+
+// Appends the file's entries and may restore the field's text.
+void load_saved_list(Array *list);
+// Rewrites the list's file from its field's text and its active entries.
+void write_saved_list(Array *list);

@@ -1,0 +1,18 @@
+// The settings read once from settings.txt next to the executable. They hold
+// their final values when load_settings returns and never change afterwards.
+#pragma once
+
+#include "foundation/base.h"
+
+extern i32 font_size;      // pixel size of all text
+extern i32 line_height;    // pixels between list rows
+extern i32 text_y_offset;  // row top to text baseline
+extern bool show_full_paths;
+extern bool remember_last_path;
+extern bool remember_last_query;
+extern i64 max_file_size;  // bytes; 0 means no limit
+extern Str left_click_cmd;
+extern Str right_click_cmd;
+
+// Reads settings.txt, applies the fallbacks and loads the font.
+void load_settings();

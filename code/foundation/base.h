@@ -1,0 +1,97 @@
+// Byte strings, growable strings and arrays, arenas and path text clean-up.
+// Nothing here is thread-safe: every instance is used by one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+typedef uint8_t u8;
+typedef uint16_t u16;
+typedef uint32_t u32;
+typedef uint64_t u64;
+typedef int8_t i8;
+typedef int16_t i16;
+typedef int32_t i32;
+typedef int64_t i64;
+typedef float f32;
+typedef double f64;
+
+// A view of bytes; owns nothing. Producers in this module put a NUL after
+// the bytes. The empty Str with a null data is the failure result.
+struct Str {
+    u64 size;
+    char *data;
+};
+
+// An owned growable byte string, always NUL-terminated. Its first two fields
+// have the layout of a Str.
+struct StrBuf {
+    u64 size;
+    char *data;
+    u64 capacity;
+};
+
+struct ArenaBlock {
+    u64 capacity;
+    u64 used;
+    u8 *base;
+};
+
+// Bump allocator over a table of heap blocks; reset wholesale, never freed.
+struct Arena {
+    u64 capacity;
+    u64 used;
+    u8 *base;
+    ArenaBlock *blocks;
+    u64 index;
+    u64 count;
+    u64 min_block_size;
+};
+
+// Growable array of equal-sized elements; the element size is given to
+// every operation.
+struct Array {
+    u64 count;
+    u64 capacity;
+    void *data;
+};
+
+// A Str over a string literal.
+#define S(literal) (Str{sizeof(literal) - 1, (char *)(literal)})
+
+inline Str str_of(const StrBuf &buffer) { return Str{buffer.size, buffer.data}; }
+inline Str str_from_cstr(const char *text);
+bool str_equal(Str a, Str b);
+
+// Arena
+Arena arena_create(u64 min_block_size);
+void *arena_alloc(Arena *arena, u64 size);
+void arena_reset(Arena *arena);
+// parts: a list ended by a part whose data is null.
+Str str_join(Arena *arena, const Str *parts);
+Str str_copy(Arena *arena, Str text);
+
+// Array
+Array array_create(u64 element_size, u64 capacity);
+void *array_push(Array *array, u64 element_size, const void *item);
+void *array_insert(Array *array, u64 element_size, u64 position, const void *item);
+template <typename T> inline T *array_at(const Array &array, u64 index) { return (T *)array.data + index; }
+
+// StrBuf
+StrBuf strbuf_create(u64 capacity);
+StrBuf strbuf_from(u64 length, const void *bytes);
+void strbuf_append(StrBuf *buffer, u64 length, const void *bytes);
+void strbuf_insert(StrBuf *buffer, u64 position, u64 length, const void *bytes);
+void strbuf_set(StrBuf *buffer, Str text);
+void strbuf_free(StrBuf *buffer);
+
+// Rewrites the text in place (line breaks, tabs and quotes to spaces,
+// backslashes to slashes) and returns the view without outer spaces, and
+// without trailing slashes unless keep_trailing_slash.
+Str str_normalize_path(Str text, bool keep_trailing_slash);
+
+inline Str str_from_cstr(const char *text) {
+    u64 size = 0;
+    while (text[size]) size++;
+    return Str{size, (char *)text};
+}

@@ -1,0 +1,196 @@
+// Every operation the program asks of the operating system. Text is UTF-8
+// with "/" separators; each system's files below this folder implement it.
+#pragma once
+
+#include "foundation/base.h"
+#include "render/canvas.h"
+
+// Process heap (sizes are 32-bit) ----------------------------------------
+
+void *os_alloc(u32 size);
+void *os_alloc_zeroed(u32 size);
+// Never called with null; on failure returns null and the old block is untouched.
+void *os_realloc(void *block, u32 size);
+void os_free(void *block);
+
+// Window, events and presentation (main thread only) ---------------------
+
+enum : u16 {
+    OS_WINDOW_OPEN = 1,
+    OS_WINDOW_FOCUSED = 2,
+    OS_WINDOW_CANVAS = 16,      // owns a canvas; also the creation flag asking for one
+    OS_WINDOW_CREATE_HIDDEN = 0x100,
+};
+
+struct OsWindow {
+    u16 flags;
+    i32 client_x, client_y; // screen position of the client area
+    i32 client_w, client_h;
+    i32 window_x, window_y; // outer rectangle, frame included
+    i32 window_w, window_h;
+    void *handle;
+    void *dc;
+    u8 pointer_flags; // bit 0: the pointer is inside and a leave is armed
+    Canvas canvas;
+};
+
+enum OsEventKind : u8 {
+    OS_EVENT_MOUSE_MOVE = 1,
+    OS_EVENT_MOUSE_ENTER = 2,
+    OS_EVENT_MOUSE_LEAVE = 3,
+    OS_EVENT_MOUSE_BUTTON = 4,
+    OS_EVENT_MOUSE_WHEEL = 5,
+    OS_EVENT_KEY = 6,
+    OS_EVENT_CHAR = 7,
+    OS_EVENT_WINDOW_MOVE = 8,
+    OS_EVENT_WINDOW_RESIZE = 9,
+    OS_EVENT_WINDOW_FOCUS = 11,
+    OS_EVENT_FILE_DROP = 12,
+    OS_EVENT_WINDOW_CLOSE = 13,
+};
+
+// Key codes: 0..255 are the virtual-key codes of the Windows keyboard
+// (65..90 letters, 13 Enter, 27 Escape ...); buttons and pointer follow.
+enum : u16 {
+    OS_KEY_BACKSPACE = 8,
+    OS_KEY_TAB = 9,
+    OS_KEY_ENTER = 13,
+    OS_KEY_SHIFT = 16,
+    OS_KEY_CONTROL = 17,
+    OS_KEY_ALT = 18,
+    OS_KEY_ESCAPE = 27,
+    OS_KEY_END = 35,
+    OS_KEY_HOME = 36,
+    OS_KEY_LEFT = 37,
+    OS_KEY_UP = 38,
+    OS_KEY_RIGHT = 39,
+    OS_KEY_DOWN = 40,
+    OS_KEY_DELETE = 46,
+    OS_KEY_MOUSE_LEFT = 260,
+    OS_KEY_MOUSE_MIDDLE = 261,
+    OS_KEY_MOUSE_RIGHT = 262,
+    OS_KEY_MOUSE_WHEEL = 263,
+    OS_KEY_MOUSE_MOTION = 264,
+};
+
+// Button and key states.
+enum : u8 {
+    OS_STATE_RELEASED = 0,
+    OS_STATE_PRESSED = 1,
+    OS_STATE_DOUBLE_CLICK = 2, // buttons: second press of a double click
+    OS_STATE_REPEAT = 3,       // keys: auto-repeat while held
+};
+
+// One event, overwritten by the next: copy what you keep. Positions of mouse
+// events are screen coordinates.
+struct OsEvent {
+    u8 kind;
+    OsWindow *window;
+    union {
+        struct { i32 x, y; } mouse; // move, enter, leave
+        struct { u16 button; i32 x, y; u8 state; } button;
+        struct { i32 x, y, steps; } wheel; // steps +1 away from the user, -1 towards
+        struct { u16 key; u8 state; } key;
+        struct { u32 code; } character; // one UTF-16 code unit
+        struct { u32 x, y; } move;
+        struct { u32 width, height; } resize;
+        struct { u8 gained; } focus;
+        // names: each path NUL-terminated, one more NUL after the last.
+        struct { i32 x, y; const char *names; u32 count; } drop;
+    };
+};
+
+typedef void (*OsEventCallback)(OsEvent *event);
+
+struct MonitorInfo {
+    u8 flags; // bit 0: primary
+    i32 work_x, work_y, work_w, work_h;
+    i32 x, y, width, height;
+    i32 refresh_rate; // below 2 reported as 60
+    Str name;
+    void *handle;
+};
+
+OsWindow *os_create_window(i32 width, i32 height, Str title, u16 flags);
+void os_set_event_callback(OsEventCallback callback);
+void os_show_window(OsWindow *window, bool show);
+void os_center_window(OsWindow *window, const MonitorInfo *monitor);
+// Handles every waiting message without ever blocking; returns how many.
+u32 os_pump_messages();
+void os_present_canvas(OsWindow *window);
+// 0 none (hides), 1 arrow, 2 hand, 3 wait, 4 text beam, 5 cross,
+// 6 not-allowed, 7 help, 8 move, 9 west-east, 10 north-south,
+// 11 north-west/south-east, 12 north-east/south-west; 32 and above ignored.
+void os_set_cursor(u8 kind);
+void os_write_stdout(Str text);
+void os_print(const char *format, ...);
+
+// Files and folders --------------------------------------------------------
+
+// Contents followed by at least one NUL; size 0 and null data on any failure.
+// Only regular files that fit 32-bit sizes are read.
+Str os_read_file(Str path);
+void os_free_file(Str *contents);
+// 0 written, 1 cannot open or create, 2 write failed. An existing longer
+// file keeps its tail.
+u32 os_write_file(Str path, u32 size, const void *bytes);
+// Replaces the file as a whole or not at all: a temporary file in the same
+// folder is written, flushed and renamed over the old one. 0 replaced,
+// 1 the temporary file cannot be created, 2 writing or renaming failed (the
+// old file is left intact and no temporary file remains).
+u32 os_replace_file(Str path, u32 size, const void *bytes);
+// 0 deleted or no such file, 1 any other failure.
+u32 os_delete_file(Str path);
+bool os_path_exists(Str path);
+
+// Called once per entry (never "." or ".."); return false to stop.
+// folder is exactly the Str given to os_list_folder; name is valid only
+// during the call; size is 0 for folders. Links are followed.
+typedef bool (*OsEntryCallback)(Str folder, Str name, u64 size, bool is_folder);
+void os_list_folder(Str folder, OsEntryCallback callback);
+
+// Identity of a folder on its volume, to recognise one reached twice
+// through links or junctions.
+struct OsFileId {
+    u64 volume;
+    u64 file;
+};
+bool os_folder_id(Str path, OsFileId *id);
+
+// The executable's folder, ending in "/"; the same Str on every call.
+Str os_exe_folder();
+// Asks the desktop to open the path; 0 accepted, 1 otherwise.
+u32 os_shell_open(Str path);
+
+// Threads, clock, display, processes -----------------------------------------
+
+void os_init_process();
+i64 os_get_ticks();
+u64 os_get_microseconds(u64 ticks);
+void os_sleep_us(u32 us);
+void os_sleep_ms(u32 ms);
+
+struct OsThread;
+typedef void (*OsThreadRoutine)(OsThread *thread);
+struct OsThread {
+    u64 argument;
+    void *handle;
+};
+OsThread *os_start_thread(OsThreadRoutine routine, u64 argument);
+
+// The first record of the monitor table; filled once, on the main thread.
+MonitorInfo *os_get_monitors();
+u32 os_get_monitor_count();
+// The process command line in the form: program ["folder"] [-query].
+Str os_get_command_line();
+// Starts the command line without waiting. literal, when not null, marks
+// (one byte per command byte, non-zero = literal) bytes that must never act
+// as quotes, blanks or escapes when the line is split into arguments.
+// Returns 1 when the program cannot be started.
+u32 os_run_process(Str command, const u8 *literal);
+
+// Clipboard (main thread) --------------------------------------------------
+
+// A new heap block the caller releases with os_free; empty when no text.
+Str os_get_clipboard_text();
+void os_set_clipboard_text(Str text);

@@ -1,0 +1,49 @@
+// The one loaded font and its glyph caches, one per pixel size.
+#pragma once
+
+#include <stb_truetype.h>
+
+#include "foundation/base.h"
+
+struct Glyph {
+    u32 code;
+    i32 y_offset; // bitmap top relative to the baseline (negative above)
+    i32 x_offset; // bitmap left relative to the pen
+    u32 glyph_index;
+    i32 advance;
+    i32 width;  // also the bitmap's row stride
+    i32 height;
+    u8 *bitmap; // into the pool; null only for codes below 32
+};
+
+// Glyph bitmaps of one pixel size, back to back; grows like a StrBuf.
+struct GlyphPool {
+    u64 used;
+    u8 *data;
+    u64 capacity;
+};
+
+struct SizedFont {
+    stbtt_fontinfo *info;
+    f32 scale;
+    i32 pixel_size;
+    GlyphPool pool;
+    Array glyphs; // of Glyph: codes 0..127 at their index, then ascending codes
+};
+
+struct Font {
+    Str file;            // the whole font file, kept for the process's life
+    stbtt_fontinfo info;
+    Array sizes;         // of SizedFont, ascending pixel size
+};
+
+extern Font font; // the process's current font; all zero when none is loaded
+
+inline bool font_loaded(const Font &f) { return f.file.data != nullptr; }
+// An unloaded (all zero) Font when the file cannot be read or parsed.
+Font load_font(Str path);
+// Valid until the next call that creates a size.
+SizedFont *get_sized_font(i32 pixel_size);
+// Valid until the next insertion into the same size's glyphs.
+Glyph *lookup_glyph(SizedFont *sized, u32 code);
+Glyph *add_glyph(SizedFont *sized, u32 code);

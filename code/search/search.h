@@ -1,0 +1,52 @@
+// The search engine's side of the program: result records, the flags shared
+// by the interface thread and the search worker, the request the interface
+// raises and the reading of the result stores from the interface thread.
+#pragma once
+
+#include <atomic>
+
+#include "foundation/base.h"
+
+// One per file that was read, with or without matches.
+struct ResultFile {
+    Str folder; // "/" separators, no trailing "/"
+    Str name;
+};
+
+// One per row of the result list: a header introducing a file, or a match.
+struct ResultLine {
+    u8 is_file_header;
+    u32 file_index; // position in the result files
+    u32 row;        // 1-based line number
+    u32 column;     // 1-based byte position of the match in its line
+    u32 byte;       // 0-based byte offset of the match in the file
+    Str text;       // the line, at most 400 bytes, trimmed; empty for headers
+};
+
+// Shared flags: plain release stores and acquire loads.
+extern std::atomic<u8> search_requested; // the interface stores 1, the worker 0
+extern std::atomic<u8> search_running;   // a folder search is in progress
+extern std::atomic<u8> needs_redraw;     // the window must be drawn again
+extern std::atomic<i32> result_scroll;   // index of the first result row shown
+
+// Interface thread: after every change of the path or query text. Publishes
+// copies of both texts, hides the current rows, raises needs_redraw and
+// search_requested. Never waits for the worker.
+void search_request(Str path, Str query);
+
+// The worker thread's routine (argument ignored); never returns.
+struct OsThread;
+void search_worker(OsThread *thread);
+
+// Reading the stores on the interface thread. Everything read between
+// results_begin_read and results_end_read stays valid until results_end_read,
+// whatever the worker does meanwhile. Every drawn frame is one such span.
+void results_begin_read();
+void results_end_read();
+u64 result_line_count();
+const ResultLine *result_line(u64 index);
+const ResultFile *result_file(u32 index);
+u64 completion_match_count();
+Str completion_match(u64 index);
+u64 completion_other_count();
+Str completion_other(u64 index);

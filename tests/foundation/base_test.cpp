@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "foundation/base.h"
+#include "foundation/number.h"
+#include "platform/os.h"
+
+static std::string text(Str s) { return std::string(s.data, s.size); }
+
+TEST(StrBuf, CapacityFromLength) {
+    struct { u64 length, capacity; } cases[] = {{0, 8}, {8, 8}, {9, 16}, {16, 16}, {17, 32}, {1000, 1024}};
+    char bytes[1024] = {};
+    for (auto c : cases) {
+        StrBuf b = strbuf_from(c.length, bytes);
+        EXPECT_EQ(b.capacity, c.capacity) << c.length;
+        EXPECT_EQ(b.size, c.length);
+        EXPECT_EQ(b.data[b.size], 0);
+        strbuf_free(&b);
+    }
+}
+
+TEST(StrBuf, AppendInsertAndSet) {
+    StrBuf b = strbuf_from(3, "abc");
+    strbuf_append(&b, 0, nullptr);
+    strbuf_append(&b, 0, "zz");
+    EXPECT_EQ(text(str_of(b)), "abc");
+    strbuf_insert(&b, 3, 2, "de"); // at size: appends
+    strbuf_insert(&b, 0, 2, "01");
+    strbuf_insert(&b, 99, 1, "!");
+    EXPECT_EQ(text(str_of(b)), "01abcde!");
+    EXPECT_EQ(b.capacity, 8u);
+    strbuf_append(&b, 1, nullptr); // counted, left for the caller
+    EXPECT_EQ(b.size, 9u);
+    EXPECT_EQ(b.capacity, 16u);
+    EXPECT_EQ(b.data[9], 0);
+    strbuf_set(&b, S("x"));
+    EXPECT_EQ(text(str_of(b)), "x");
+    strbuf_free(&b);
+}
+
+TEST(StrBuf, ZeroCapacityBufferGrows) {
+    StrBuf b = {};
+    strbuf_append(&b, 5, "hello");
+    EXPECT_EQ(text(str_of(b)), "hello");
+    EXPECT_GE(b.capacity, 5u);
+    StrBuf c = {};
+    strbuf_set(&c, S("a longer text than eight"));
+    EXPECT_EQ(text(str_of(c)), "a longer text than eight");
+    strbuf_free(&b);
+    strbuf_free(&c);
+}
+
+TEST(StrBuf, FailedGrowthKeepsOldText) {
+    StrBuf b = strbuf_from(4, "keep");
+    strbuf_append(&b, 0xFFFFFFF0ull, nullptr); // cannot fit 32-bit heap sizes
+    EXPECT_EQ(text(str_of(b)), "keep");
+    EXPECT_EQ(b.capacity, 8u);
+    strbuf_free(&b);
+}
+
+TEST(Array, GrowthRules) {
+    Array small = array_create(16, 128);
+    for (int i = 0; i < 129; i++) array_push(&small, 16, nullptr);
+    EXPECT_EQ(small.capacity, 256u);
+
+    struct Big { u8 bytes[40]; };
+    Array big = array_create(sizeof(Big), 100000);
+    for (u64 i = 0; i < 100001; i++) array_push(&big, sizeof(Big), nullptr);
+    EXPECT_EQ(big.capacity, 100000u + 1048576u);
+    os_free(small.data);
+    os_free(big.data);
+}
+
+TEST(Array, ZeroCapacityArrayGrowsAndInsertKeepsOrder) {
+    Array a = {};
+    int values[] = {1, 3, 4};
+    for (int v : values) array_push(&a, sizeof(int), &v);
+    int two = 2, zero = 0, five = 5;
+    array_insert(&a, sizeof(int), 1, &two);
+    array_insert(&a, sizeof(int), 0, &zero);
+    array_insert(&a, sizeof(int), 99, &five);
+    ASSERT_EQ(a.count, 6u);
+    for (int i = 0; i < 6; i++) EXPECT_EQ(*array_at<int>(a, i), i);
+    os_free(a.data);
+}
+
+TEST(Array, FailedGrowthEmptiesTheArray) {
+    Array a = array_create(0x10000000, 1); // 256 MiB elements: doubling exceeds 32 bits
+    if (a.capacity == 0) GTEST_SKIP() << "no memory for the first element";
+    array_push(&a, 0x10000000, nullptr);
+    EXPECT_EQ(array_push(&a, 0x10000000, nullptr), nullptr);
+    EXPECT_EQ(a.count, 0u);
+    EXPECT_EQ(a.capacity, 0u);
+    EXPECT_EQ(a.data, nullptr);
+}
+
+TEST(Arena, LargeRequestGetsExactBlock) {
+    Arena arena = arena_create(1000000);
+    void *p = arena_alloc(&arena, 2000000);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(arena.count, 2u);
+    EXPECT_EQ(arena.blocks[1].capacity, 2000008u);
+    u64 header;
+    memcpy(&header, (u8 *)p - 8, 8);
+    EXPECT_EQ(header, 2000008u);
+}
+
+TEST(Arena, ResetReusesBlocksWithoutOverlap) {
+    Arena arena = arena_create(1000);
+    arena_alloc(&arena, 900);
+    arena_alloc(&arena, 500);  // new block of 1000
+    arena_alloc(&arena, 5000); // new exact block of 5008
+    ASSERT_EQ(arena.count, 3u);
+    arena_reset(&arena);
+    u8 *first = (u8 *)arena_alloc(&arena, 10);
+    EXPECT_EQ(first, arena.blocks[0].base + 8);
+
+    // Hand out many pieces after the reset: the table grows only when no
+    // idle block fits, and no byte is given out twice.
+    std::set<u8 *> seen;
+    u8 *big = (u8 *)arena_alloc(&arena, 4000); // skips block 1, reuses block 2
+    EXPECT_EQ(big, arena.blocks[2].base + 8);
+    EXPECT_EQ(arena.count, 3u);
+    memset(first, 1, 10);
+    memset(big, 2, 4000);
+    EXPECT_EQ(first[9], 1);
+}
+
+TEST(Arena, JoinAndCopy) {
+    Arena arena = arena_create(64);
+    Str parts[] = {S("D:/a"), S("/"), S("x.txt"), Str{0, nullptr}};
+    Str joined = str_join(&arena, parts);
+    EXPECT_EQ(text(joined), "D:/a/x.txt");
+    EXPECT_EQ(joined.data[joined.size], 0);
+    Str none[] = {Str{0, nullptr}};
+    Str empty = str_join(&arena, none);
+    EXPECT_EQ(empty.size, 0u);
+    ASSERT_NE(empty.data, nullptr);
+    EXPECT_EQ(empty.data[0], 0);
+    Str copy = str_copy(&arena, S("abc"));
+    EXPECT_EQ(text(copy), "abc");
+    EXPECT_EQ(copy.data[3], 0);
+}
+
+TEST(NormalizePath, Cases) {
+    struct { const char *in; bool keep; const char *out; } cases[] = {
+        {" \"D:\\tools\\\" ", true, "D:/tools/"},
+        {" \"D:\\tools\\\" ", false, "D:/tools"},
+        {"    ", true, ""},
+        {"//", true, "//"},
+        {"//", false, ""},
+        {"a\tb\r\nc", true, "a b  c"},
+        {"x/ /", false, "x/ "},
+    };
+    for (auto c : cases) {
+        std::string buffer = c.in;
+        Str result = str_normalize_path(Str{buffer.size(), &buffer[0]}, c.keep);
+        EXPECT_EQ(text(result), c.out) << c.in;
+    }
+}
+
+TEST(Numbers, ToBool) {
+    const char *yes[] = {"YES", "Ok", "tRuE", "y", "Y", "1"};
+    const char *no[] = {"yes ", "on", "2", "", "0", "no", "false"};
+    for (auto t : yes) EXPECT_TRUE(str_to_bool(str_from_cstr(t))) << t;
+    for (auto t : no) EXPECT_FALSE(str_to_bool(str_from_cstr(t))) << t;
+}
+
+TEST(Numbers, ToF64) {
+    struct { const char *in; f64 out; } cases[] = {
+        {"1.5", 1.5}, {"-0.25", -0.25}, {".5", 0.5}, {"7", 7.0}, {"1.", 1.0}, {"", 0.0},
+        {"1e3", 103.0}, {"+5", 5.0}, {"2147483648", -2147483648.0}, {"12345678901", -539222987.0},
+        {"1.25", 1.25},
+    };
+    for (auto c : cases) EXPECT_EQ(str_to_f64(str_from_cstr(c.in)), c.out) << c.in;
+    f64 minus_zero = str_to_f64(S("-"));
+    EXPECT_EQ(minus_zero, 0.0);
+    EXPECT_TRUE(std::signbit(minus_zero));
+}
+
+TEST(Numbers, InsertI64) {
+    struct { i64 value; const char *out; } cases[] = {
+        {0, "0"}, {7, "7"}, {120, "120"}, {-45, "-45"}, {INT64_MIN, "-9223372036854775808"},
+    };
+    for (auto c : cases) {
+        StrBuf b = strbuf_from(2, "<>");
+        strbuf_insert_i64(&b, 1, c.value);
+        EXPECT_EQ(text(str_of(b)), std::string("<") + c.out + ">");
+        strbuf_free(&b);
+    }
+}
