@@ -16,3 +16,6 @@ extern Str right_click_cmd;
 
 // Reads settings.txt, applies the fallbacks and loads the font.
 void load_settings();
+// After load_settings: when no font could be loaded, prints one line naming
+// the font files tried and returns false.
+bool check_font_loaded();

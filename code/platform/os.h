@@ -188,6 +188,9 @@ Str os_get_command_line();
 // as quotes, blanks or escapes when the line is split into arguments.
 // Returns 1 when the program cannot be started.
 u32 os_run_process(Str command, const u8 *literal);
+// The default click command templates of this system: the editor at the
+// match for the left button, the file manager at the file for the right.
+Str os_default_click_template(bool right_button);
 
 // Clipboard (main thread) --------------------------------------------------
 
