@@ -1,0 +1,74 @@
+#include "app/click.h"
+
+#include <cstring>
+
+#include "app/main.h"
+#include "foundation/number.h"
+#include "platform/os.h"
+
+// Tried in this order at every "{".
+enum ClickPlaceholder { PLACE_ROW, PLACE_COLUMN, PLACE_BYTE, PLACE_NAME, PLACE_FOLDER, PLACE_FOLDER_BS };
+static const Str CLICK_PLACEHOLDERS[] = {
+    S("{vorx_row}"), S("{vorx_column}"), S("{vorx_byte}"),
+    S("{vorx_file_name}"), S("{vorx_file_folder}"), S("{vorx_file_folder_bs}"),
+};
+
+static void append_replacement(StrBuf *command, int placeholder, const ResultFile *file, const ResultLine *line) {
+    switch (placeholder) {
+    case PLACE_ROW: strbuf_insert_i64(command, command->size, (i32)line->row); break;
+    case PLACE_COLUMN: strbuf_insert_i64(command, command->size, (i32)line->column); break;
+    case PLACE_BYTE: strbuf_insert_i64(command, command->size, (i32)line->byte); break;
+    case PLACE_NAME: strbuf_append(command, file->name.size, file->name.data); break;
+    case PLACE_FOLDER: strbuf_append(command, file->folder.size, file->folder.data); break;
+    case PLACE_FOLDER_BS: {
+        u64 start = command->size;
+        strbuf_append(command, file->folder.size, file->folder.data);
+        for (u64 i = start; i < command->size; i++) {
+            if (command->data[i] == '/') command->data[i] = '\\';
+        }
+        break;
+    }
+    }
+}
+
+static int placeholder_at(Str text, u64 position) {
+    for (int i = 0; i < (int)(sizeof(CLICK_PLACEHOLDERS) / sizeof(CLICK_PLACEHOLDERS[0])); i++) {
+        Str name = CLICK_PLACEHOLDERS[i];
+        if (text.size - position >= name.size && memcmp(text.data + position, name.data, name.size) == 0) return i;
+    }
+    return -1;
+}
+
+static void mark_bytes(StrBuf *literal, u64 up_to, u8 mark) {
+    while (literal->size < up_to) strbuf_append(literal, 1, &mark);
+}
+
+// The command line is built beside the template and then replaces it, so an
+// inserted text is never searched for placeholders.
+void expand_click_placeholders(const ResultFile *file, const ResultLine *line, StrBuf *literal) {
+    static StrBuf command;
+    Str text = str_of(scratch_text);
+    strbuf_set(&command, S(""));
+    strbuf_set(literal, S(""));
+    for (u64 p = 0; p < text.size;) {
+        int placeholder = text.data[p] == '{' ? placeholder_at(text, p) : -1;
+        if (placeholder < 0) {
+            strbuf_append(&command, 1, text.data + p);
+            mark_bytes(literal, command.size, 0);
+            p++;
+            continue;
+        }
+        append_replacement(&command, placeholder, file, line);
+        mark_bytes(literal, command.size, 1);
+        p += CLICK_PLACEHOLDERS[placeholder].size;
+    }
+    strbuf_set(&scratch_text, str_of(command));
+}
+
+void expand_click_command(const ResultFile *file, const ResultLine *line) {
+    static StrBuf literal;
+    if (scratch_text.size == 0) return;
+    expand_click_placeholders(file, line, &literal);
+    if (scratch_text.size == 0 || literal.size != scratch_text.size) return;
+    os_run_process(str_of(scratch_text), (const u8 *)literal.data);
+}

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/click.h"
+#include "app/main.h"
+
+static std::string text(Str s) { return std::string(s.data, s.size); }
+
+struct Expansion {
+    std::string command;
+    std::string marks; // '^' where a byte was inserted for a placeholder
+};
+
+static Expansion expand(const std::string &command_template, const char *folder, const char *name,
+                        u32 row, u32 column, u32 byte) {
+    ResultFile file = {str_from_cstr(folder), str_from_cstr(name)};
+    ResultLine line = {0, 0, row, column, byte, S("")};
+    strbuf_set(&scratch_text, Str{command_template.size(), (char *)command_template.data()});
+    StrBuf literal = {};
+    expand_click_placeholders(&file, &line, &literal);
+    Expansion result = {text(str_of(scratch_text)), ""};
+    for (u64 i = 0; i < literal.size; i++) result.marks += literal.data[i] ? '^' : ' ';
+    strbuf_free(&literal);
+    return result;
+}
+
+// The templates a Windows installation uses by default.
+static const std::string EDITOR_TEMPLATE =
+    "\"C:/Program Files/Sublime Text/sublime_text.exe\" \"{vorx_file_folder}/{vorx_file_name}\":{vorx_row}:{vorx_column}";
+static const std::string EXPLORER_TEMPLATE = "explorer /select,\"{vorx_file_folder_bs}\\{vorx_file_name}\"";
+
+TEST(ClickCommand, ExpandsPlaceholders) {
+    ASSERT_EQ(EDITOR_TEMPLATE.size(), 111u);
+    ASSERT_EQ(EXPLORER_TEMPLATE.size(), 57u);
+    struct {
+        std::string command_template;
+        const char *folder, *name;
+        u32 row, column, byte;
+        std::string expected;
+    } cases[] = {
+        {EDITOR_TEMPLATE, "D:/a/b", "x.txt", 12, 5, 40,
+         "\"C:/Program Files/Sublime Text/sublime_text.exe\" \"D:/a/b/x.txt\":12:5"},
+        {EXPLORER_TEMPLATE, "D:/a/b", "x.txt", 12, 5, 40, "explorer /select,\"D:\\a\\b\\x.txt\""},
+        {"notepad {vorx_file_folder}/{vorx_file_name}", "D:/a/b", "x.txt", 1, 1, 0, "notepad D:/a/b/x.txt"},
+        {"e {vorx_byte} {vorx_row}:{vorx_column}", "/f", "n", 1, 1, 0, "e 0 1:1"},
+        {"e {vorx_byte}", "/f", "n", 0, 0, 0xFFFFFFFFu, "e -1"}, // numbers are read as signed
+        {"{vorx_file_folder_bs}\\{vorx_file_name}", "D:/a/b", "x.txt", 1, 1, 0, "D:\\a\\b\\x.txt"},
+        // Unknown, lone and incomplete placeholders stay as they are.
+        {"x {vorx_line} { {{vorx_row}} {vorx_ro", "/f", "n", 7, 1, 0, "x {vorx_line} { {7} {vorx_ro"},
+        {"{VORX_ROW}{vorx_row }", "/f", "n", 7, 1, 0, "{VORX_ROW}{vorx_row }"},
+        // Inserted text is never expanded again.
+        {"open {vorx_file_folder}/{vorx_file_name}", "/a/{vorx_row}", "{vorx_byte}.txt", 3, 4, 5,
+         "open /a/{vorx_row}/{vorx_byte}.txt"},
+        {"", "/f", "n", 1, 1, 0, ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(expand(c.command_template, c.folder, c.name, c.row, c.column, c.byte).command, c.expected)
+            << c.command_template;
+    }
+}
+
+TEST(ClickCommand, MarksInsertedBytesAsLiteral) {
+    Expansion e = expand("ed \"{vorx_file_folder}/{vorx_file_name}\" +{vorx_row}", "/a b", "c\"d", 42, 1, 0);
+    EXPECT_EQ(e.command, "ed \"/a b/c\"d\" +42");
+    EXPECT_EQ(e.marks, "    ^^^^ ^^^   ^^");
+}
