@@ -1,0 +1,26 @@
+// Standard output: the sink of the program's few diagnostic lines.
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <unistd.h>
+
+#include "platform/os.h"
+
+void os_write_stdout(Str text) {
+    u64 written = 0;
+    while (written < text.size) {
+        ssize_t result = write(STDOUT_FILENO, text.data + written, text.size - written);
+        if (result < 0 && errno == EINTR) continue;
+        if (result <= 0) return;
+        written += (u64)result;
+    }
+}
+
+void os_print(const char *format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    vprintf(format, arguments);
+    va_end(arguments);
+    // Other lines go straight to the descriptor; keep them in order.
+    fflush(stdout);
+}

@@ -1,0 +1,31 @@
+// What the SDL files of the platform layer share among themselves (and with
+// the layer's own tests): the video subsystem, the event translation and the
+// pure rules it rests on.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include "platform/os.h"
+
+// Starts SDL's video subsystem once, with the hints the layer relies on.
+// False when there is no display to talk to.
+bool sdl_video_ready();
+
+// The Windows virtual-key code (1..255) of an SDL key; 0 for keys that have
+// none. The keycode decides (it follows the keyboard layout); keys whose
+// keycode is not one of ours fall back to their physical position.
+u16 sdl_virtual_key(SDL_Keycode key, SDL_Scancode scancode);
+
+// Bytes of a canvas buffer for width x height pixels: the smallest power of
+// two holding 4 bytes per pixel, 1 for an empty canvas, 0 when that exceeds
+// what a heap block can hold.
+u64 sdl_canvas_capacity(i32 width, i32 height);
+
+// Decodes UTF-8 into UTF-16 code units (a malformed byte becomes U+FFFD);
+// returns how many units were written, at most max_units.
+u32 sdl_utf8_to_utf16(Str text, u16 *units, u32 max_units);
+
+// Turns one SDL event into the layer's events for the installed callback and
+// keeps the window records up to date. os_pump_messages calls it for every
+// event it takes from SDL's queue.
+void sdl_handle_event(const SDL_Event *event);
