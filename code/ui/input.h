@@ -31,6 +31,16 @@ extern KeyState *key_table;
 extern Array key_queue;     // of u16
 extern Array pointer_queue; // of u16
 
+// Creates the table and the queues on first use; later calls do nothing.
 void input_init();
+// Clears the transitions of the last frame: only the entries in the queues.
 void input_begin_frame();
+// The window's event callback: updates the table, edits the focused field,
+// switches focus with Tab, accepts a completion with Enter, opens the
+// program's folder with Escape, scrolls with the wheel.
 void handle_os_event(OsEvent *event);
+
+// KEY_DOWN of a key or button (false before the table exists).
+bool key_held(u16 code);
+// KEY_PRESSED of a key or button: it went down during this frame.
+bool key_pressed(u16 code);

@@ -1,0 +1,29 @@
+// Editing the focused input field: carets and selections, steps by character
+// and by word, deletion, typing, and the clipboard.
+#pragma once
+
+#include "foundation/base.h"
+#include "platform/os.h"
+
+// Byte offsets into the focused field's text. The anchor is the fixed end,
+// the caret the end that moves and is drawn; equal offsets are a plain caret.
+struct TextSelection {
+    i32 anchor;
+    i32 caret;
+};
+
+extern StrBuf *focused_field; // the field with the keyboard focus, or null
+extern Array selections;      // of TextSelection, belonging to focused_field
+
+// Empties the list and leaves the one selection given.
+void select_only(i32 anchor, i32 caret);
+
+// Applies one key or character event to the field; returns whether its text
+// changed (deleting nothing still counts, so that a new search starts).
+bool edit_text_field(StrBuf *field, OsEvent *event);
+void move_carets(StrBuf *field, bool right, bool by_word, bool extend);
+void delete_at_carets(StrBuf *field, bool forward, bool by_word);
+// Replaces every selection by text; an empty text deletes.
+void replace_selections(StrBuf *field, Str text);
+// Combines selections that overlap or touch.
+void merge_selections();

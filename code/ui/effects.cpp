@@ -1,0 +1,9 @@
+#include "ui/effects.h"
+
+#include "app/click.h"
+#include "app/saved.h"
+#include "platform/os.h"
+
+UiEffects ui_effects = {
+    os_get_clipboard_text, os_set_clipboard_text, os_shell_open, write_saved_list, expand_click_command,
+};

@@ -1,0 +1,17 @@
+// What the interface does to the world outside the window: the clipboard,
+// the shell, the saved-list files and click commands. Tests put recorders
+// here instead of opening folders, running programs or rewriting files.
+#pragma once
+
+#include "foundation/base.h"
+#include "search/search.h"
+
+struct UiEffects {
+    Str (*get_clipboard_text)();        // heap block released with os_free
+    void (*set_clipboard_text)(Str text);
+    u32 (*shell_open)(Str path);
+    void (*write_saved_list)(Array *list);
+    void (*run_click_command)(const ResultFile *file, const ResultLine *line); // template in scratch_text
+};
+
+extern UiEffects ui_effects;

@@ -1,0 +1,163 @@
+#include "ui/input.h"
+
+#include "app/main.h"
+#include "app/saved.h"
+#include "app/settings.h"
+#include "search/search.h"
+#include "ui/edit.h"
+#include "ui/effects.h"
+#include "ui/field.h"
+
+KeyState *key_table;
+Array key_queue;
+Array pointer_queue;
+
+// The buttons and the wheel of each pointer point at their motion entry's
+// position; the second pointer's entries exist but nothing feeds them.
+const u16 SECOND_POINTER_FIRST = 265;
+const u16 SECOND_POINTER_MOTION = 269;
+
+void input_init() {
+    if (key_table) return;
+    key_table = (KeyState *)os_alloc_zeroed(KEY_TABLE_SIZE * sizeof(KeyState));
+    if (!key_table) return;
+    for (u16 code = OS_KEY_MOUSE_LEFT; code < OS_KEY_MOUSE_MOTION; code++) {
+        key_table[code].pointer = &key_table[OS_KEY_MOUSE_MOTION].down_pos;
+    }
+    for (u16 code = SECOND_POINTER_FIRST; code < SECOND_POINTER_MOTION; code++) {
+        key_table[code].pointer = &key_table[SECOND_POINTER_MOTION].down_pos;
+    }
+    key_queue = array_create(sizeof(u16), 32);
+    pointer_queue = array_create(sizeof(u16), 64);
+}
+
+bool key_held(u16 code) { return key_table && code < KEY_TABLE_SIZE && (key_table[code].flags & KEY_DOWN); }
+bool key_pressed(u16 code) { return key_table && code < KEY_TABLE_SIZE && (key_table[code].flags & KEY_PRESSED); }
+
+static void clear_transitions(KeyState *key) {
+    key->flags &= KEY_DOWN;
+    key->transitions = 0;
+}
+
+void input_begin_frame() {
+    input_init();
+    if (!key_table) return;
+    for (u64 i = 0; i < key_queue.count; i++) clear_transitions(&key_table[*array_at<u16>(key_queue, i)]);
+    key_queue.count = 0;
+    for (u64 i = 0; i < pointer_queue.count; i++) {
+        KeyState *pointer = &key_table[*array_at<u16>(pointer_queue, i)];
+        clear_transitions(pointer);
+        pointer->up_pos = pointer->down_pos;
+    }
+    pointer_queue.count = 0;
+}
+
+static void record_pointer_event(u16 code, KeyPos position, u64 now) {
+    KeyState *entry = &key_table[code];
+    entry->flags |= KEY_PRESSED;
+    entry->transitions++;
+    entry->prev_pos = entry->down_pos;
+    entry->down_pos = position;
+    entry->down_time = now;
+    array_push(&pointer_queue, sizeof(u16), &code);
+}
+
+// Keys keep no position; buttons keep where they went down and up.
+static void record_press_or_release(u16 code, bool down, KeyPos position, u64 now) {
+    KeyState *entry = &key_table[code];
+    if (down) {
+        entry->flags |= (entry->flags & KEY_DOWN) ? KEY_REPEATED : KEY_PRESSED;
+        entry->flags |= KEY_DOWN;
+        entry->down_pos = position;
+        entry->down_time = now;
+    } else {
+        entry->flags = (u8)((entry->flags & ~KEY_DOWN) | KEY_RELEASED);
+        entry->up_pos = position;
+        entry->up_time = now;
+    }
+    entry->transitions++;
+    array_push(&key_queue, sizeof(u16), &code);
+}
+
+static void scroll_results(i32 steps) {
+    i32 client_height = main_window ? main_window->client_h : 0;
+    i32 rows = (i32)((f64)client_height * 0.2 / (f64)line_height);
+    if (rows < 1) rows = 1;
+    i32 scroll = result_scroll.load() - rows * steps;
+    result_scroll.store(scroll < 0 ? 0 : scroll);
+}
+
+// Enter in the path field: the last segment becomes the first completion.
+static void accept_first_completion() {
+    results_begin_read();
+    if (completion_match_count() > 0) {
+        u64 keep = path_field.size;
+        while (keep > 0 && path_field.data[keep - 1] != '/') keep--;
+        path_field.size = keep;
+        path_field.data[keep] = 0;
+        Str match = completion_match(0);
+        strbuf_append(&path_field, match.size, match.data);
+        select_only((i32)path_field.size, (i32)path_field.size);
+        dropdown_open = false;
+        field_text_changed(&path_field);
+    }
+    results_end_read();
+}
+
+static void open_program_folder() { ui_effects.shell_open(os_exe_folder()); }
+
+static void route_key(OsEvent *event) {
+    u16 key = event->key.key;
+    bool fresh_press = event->key.state == OS_STATE_PRESSED;
+    StrBuf *field = focused_field;
+    if (field && fresh_press && key == OS_KEY_ENTER) {
+        if (field == &path_field) accept_first_completion();
+        return;
+    }
+    if (field && fresh_press && key == OS_KEY_TAB) {
+        focused_field = field == &query_field ? &path_field : &query_field;
+        select_only(0, (i32)focused_field->size);
+    } else if (field) {
+        dropdown_open = false;
+        if (edit_text_field(field, event)) field_text_changed(field);
+    }
+    if (fresh_press && key == OS_KEY_ESCAPE) open_program_folder();
+}
+
+static void route_character(OsEvent *event) {
+    StrBuf *field = focused_field;
+    u32 code = event->character.code;
+    if (!field || code == '\t' || code == '\n') return;
+    dropdown_open = false;
+    if (edit_text_field(field, event)) field_text_changed(field);
+}
+
+void handle_os_event(OsEvent *event) {
+    input_init();
+    if (!key_table) return;
+    u64 now = os_get_microseconds((u64)os_get_ticks());
+    switch (event->kind) {
+    case OS_EVENT_MOUSE_MOVE:
+        record_pointer_event(OS_KEY_MOUSE_MOTION, KeyPos{event->mouse.x, event->mouse.y}, now);
+        break;
+    case OS_EVENT_MOUSE_BUTTON:
+        if (event->button.button >= KEY_TABLE_SIZE) break;
+        record_press_or_release(event->button.button, event->button.state != OS_STATE_RELEASED,
+                                KeyPos{event->button.x, event->button.y}, now);
+        break;
+    case OS_EVENT_MOUSE_WHEEL:
+        record_pointer_event(OS_KEY_MOUSE_WHEEL, KeyPos{0, event->wheel.steps}, now);
+        scroll_results(event->wheel.steps);
+        break;
+    case OS_EVENT_KEY:
+        if (event->key.key >= KEY_TABLE_SIZE) break;
+        record_press_or_release(event->key.key, event->key.state != OS_STATE_RELEASED, KeyPos{0, 0}, now);
+        route_key(event);
+        break;
+    case OS_EVENT_CHAR:
+        route_character(event);
+        break;
+    default:
+        break;
+    }
+}
