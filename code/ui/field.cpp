@@ -1,0 +1,335 @@
+#include "ui/field.h"
+
+#include <cstring>
+
+#include "app/main.h"
+#include "app/print.h"
+#include "app/saved.h"
+#include "app/settings.h"
+#include "render/font.h"
+#include "render/text.h"
+#include "search/search.h"
+#include "ui/edit.h"
+#include "ui/effects.h"
+#include "ui/input.h"
+
+bool dropdown_open;
+bool path_saved;
+bool query_saved;
+
+const u32 FOCUSED_ROW_COLOUR = 0xFF323232;
+const u32 LABEL_COLOUR = 0xFFFFFFFF;
+const u32 TEXT_HOVERED_COLOUR = 0xFFFFFFFF;
+const u32 TEXT_FOCUSED_COLOUR = 0xDCFFFFFF;
+const u32 TEXT_UNFOCUSED_COLOUR = 0x8CFFFFFF;
+const u32 HINT_COLOUR = 0xFF7F7F7F;
+const u32 SEPARATOR_COLOUR = 0xFF505050;
+const u32 SELECTION_FILL_COLOUR = 0x32FFFFFF;
+const u32 SELECTION_EDGE_COLOUR = 0xC8FFFFFF;
+const u32 ENTRY_HOVERED_COLOUR = 0xFFFFFFFF;
+const u32 ENTRY_COLOUR = 0xB4FFFFFF;
+
+// More inactive entries than this are trimmed, oldest first, when a new text
+// is saved.
+const u32 MAX_INACTIVE_ENTRIES = 20;
+
+Array *saved_list_of(StrBuf *field) {
+    if (field == &path_field) return &saved_paths;
+    if (field == &query_field) return &saved_queries;
+    return nullptr;
+}
+
+static SavedEntry *saved_entry(Array *list, u64 index) { return array_at<SavedEntry>(*list, index); }
+
+static bool has_active_entry(Array *list, Str text) {
+    for (u64 i = 0; i < list->count; i++) {
+        if (saved_entry(list, i)->active && str_equal(str_of(saved_entry(list, i)->text), text)) return true;
+    }
+    return false;
+}
+
+void refresh_saved_flags() {
+    if (focused_field == &path_field) {
+        Str cleaned = str_normalize_path(str_of(path_field), true);
+        if (cleaned.size) memmove(path_field.data, cleaned.data, cleaned.size);
+        path_field.size = cleaned.size;
+        if (path_field.data) path_field.data[path_field.size] = 0;
+        path_saved = has_active_entry(&saved_paths, str_of(path_field));
+    } else if (focused_field == &query_field) {
+        query_saved = has_active_entry(&saved_queries, str_of(query_field));
+    }
+}
+
+void field_text_changed(StrBuf *field) {
+    refresh_saved_flags();
+    Array *list = saved_list_of(field);
+    if (list) ui_effects.write_saved_list(list);
+    search_request(str_of(path_field), str_of(query_field));
+}
+
+static Canvas *window_canvas() { return &main_window->canvas; }
+
+static bool inside(i32 x, i32 y, Rect rect) {
+    return rect.x <= x && x < rect.x + rect.w && rect.y <= y && y < rect.y + rect.h;
+}
+
+bool mark_button(RowLayout *layout, Rect square, bool saved) {
+    bool hovered = inside(layout->mouse_x, layout->mouse_y, square);
+    bool clicked = hovered && !layout->click_consumed && key_pressed(OS_KEY_MOUSE_LEFT);
+    if (clicked) {
+        key_table[OS_KEY_MOUSE_LEFT].flags &= (u8)~KEY_PRESSED;
+        key_table[OS_KEY_MOUSE_RIGHT].flags &= (u8)~KEY_PRESSED;
+        needs_redraw.store(1);
+    }
+    u32 colour = saved ? (hovered ? 0xFFFF0000 : 0xFFFFFF00) : (hovered ? 0xFF969696 : 0xFF505050);
+    fill_rect(window_canvas(), canvas_bounds(*window_canvas()), square, colour);
+    return clicked;
+}
+
+static void toggle_saved_entry(SavedEntry *entry) {
+    print_line("ungav %i\n", (int)entry->active);
+    entry->active = entry->active ? 0 : 1;
+}
+
+static void save_new_text(Array *list, Str text) {
+    if (text.size == 0) return;
+    for (u64 i = 0; i < list->count; i++) {
+        if (str_equal(str_of(saved_entry(list, i)->text), text)) {
+            saved_entry(list, i)->active = 1;
+            ui_effects.write_saved_list(list);
+            refresh_saved_flags();
+            return;
+        }
+    }
+    u64 inactive = 0, oldest_inactive = 0;
+    for (u64 i = list->count; i-- > 0;) {
+        if (saved_entry(list, i)->active) continue;
+        inactive++;
+        oldest_inactive = i;
+    }
+    if (inactive > MAX_INACTIVE_ENTRIES) {
+        strbuf_free(&saved_entry(list, oldest_inactive)->text);
+        memmove(saved_entry(list, oldest_inactive), saved_entry(list, oldest_inactive + 1),
+                (list->count - oldest_inactive - 1) * sizeof(SavedEntry));
+        list->count--;
+    }
+    SavedEntry entry = {1, strbuf_from(text.size, text.data)};
+    array_push(list, sizeof(SavedEntry), &entry);
+    ui_effects.write_saved_list(list);
+    refresh_saved_flags();
+}
+
+// A lit mark means the text is saved: a click on it unsaves every active
+// entry with that text, as their marks in the list would.
+static void unsave_text(Array *list, Str text) {
+    bool changed = false;
+    for (u64 i = 0; i < list->count; i++) {
+        SavedEntry *entry = saved_entry(list, i);
+        if (entry->active && str_equal(str_of(entry->text), text)) {
+            toggle_saved_entry(entry);
+            changed = true;
+        }
+    }
+    if (!changed) return;
+    refresh_saved_flags();
+    ui_effects.write_saved_list(list);
+}
+
+static void save_mark_clicked(StrBuf *field, Array *list, bool saved) {
+    Str text = field == &path_field ? str_normalize_path(str_of(*field), true) : str_of(*field);
+    if (saved) unsave_text(list, text);
+    else save_new_text(list, text);
+}
+
+static u32 glyph_key(u8 byte) { return byte < 128 ? byte : 0xFFFFFF00u + byte; }
+
+// The focused field's selections are drawn while its text is laid out: each
+// when the scan reaches its end, so that the fill lies over the glyphs it
+// covers and the glyph after it is drawn over a caret.
+struct FieldTextScan {
+    Canvas *canvas;
+    i32 line_top;
+    i32 pen_x;
+    i32 selection_x;
+};
+
+static void draw_selection(FieldTextScan *scan, const TextSelection &selection) {
+    Canvas *canvas = scan->canvas;
+    Rect clip = canvas_bounds(*canvas);
+    i32 x = scan->selection_x, y = scan->line_top, size = font_size;
+    if (selection.anchor == selection.caret) {
+        blend_rect(canvas, clip, Rect{x, y, 2, size}, SELECTION_EDGE_COLOUR);
+        return;
+    }
+    i32 width = scan->pen_x - x;
+    blend_rect(canvas, clip, Rect{x, y, width, size}, SELECTION_FILL_COLOUR);
+    if (size <= 2 || width <= 2) blend_rect(canvas, clip, Rect{x, y, width, size}, SELECTION_EDGE_COLOUR);
+    blend_rect(canvas, clip, Rect{x, y, width, 1}, SELECTION_EDGE_COLOUR);
+    blend_rect(canvas, clip, Rect{x, y + size - 1, width, 1}, SELECTION_EDGE_COLOUR);
+    blend_rect(canvas, clip, Rect{x, y + 1, 1, size - 2}, SELECTION_EDGE_COLOUR);
+    blend_rect(canvas, clip, Rect{scan->pen_x - 1, y + 1, 1, size - 2}, SELECTION_EDGE_COLOUR);
+}
+
+static i32 selection_start(const TextSelection &s) { return s.anchor < s.caret ? s.anchor : s.caret; }
+static i32 selection_end(const TextSelection &s) { return s.anchor < s.caret ? s.caret : s.anchor; }
+
+// Lays the text out as draw_text does, except that the kerning is added to
+// the pen in single precision before truncating. Returns the widest line's
+// pen travel.
+static i32 draw_field_text(i32 x, i32 top, Str text, u32 colour, bool with_selections) {
+    SizedFont *sized = get_sized_font(font_size);
+    FieldTextScan scan = {window_canvas(), top, x, x};
+    Rect clip = canvas_bounds(*scan.canvas);
+    i32 baseline = top + text_y_offset, widest = 0;
+    u64 k = 0, count = with_selections ? selections.count : 0;
+    for (u64 i = 0; i < text.size; i++) {
+        if (k < count && (i64)i == selection_start(*array_at<TextSelection>(selections, k))) scan.selection_x = scan.pen_x;
+        if (k < count && (i64)i == selection_end(*array_at<TextSelection>(selections, k))) {
+            draw_selection(&scan, *array_at<TextSelection>(selections, k));
+            k++;
+            if (k < count && (i64)i == selection_start(*array_at<TextSelection>(selections, k))) scan.selection_x = scan.pen_x;
+        }
+        u8 byte = (u8)text.data[i];
+        if (byte == '\n') {
+            if (scan.pen_x - x > widest) widest = scan.pen_x - x;
+            scan.pen_x = x;
+            scan.line_top += font_size;
+            baseline += font_size;
+            continue;
+        }
+        if (!sized) continue;
+        if (byte == '\t') {
+            scan.pen_x += 2 * sized->pixel_size;
+            continue;
+        }
+        Glyph glyph = *lookup_glyph(sized, glyph_key(byte));
+        if (!glyph.bitmap) {
+            scan.pen_x += sized->pixel_size / 4 + 1;
+            continue;
+        }
+        if (glyph.width && glyph.height) {
+            blit_coverage(scan.canvas, clip, glyph.bitmap, glyph.width, glyph.height,
+                          Rect{0, 0, glyph.width, glyph.height}, scan.pen_x + glyph.x_offset,
+                          baseline + glyph.y_offset, colour);
+        }
+        if (i + 1 < text.size) {
+            const Glyph *next = lookup_glyph(sized, glyph_key((u8)text.data[i + 1]));
+            if (next->bitmap) {
+                i32 kerning = stbtt_GetGlyphKernAdvance(sized->info, (int)glyph.glyph_index, (int)next->glyph_index);
+                scan.pen_x = (i32)((f32)scan.pen_x + (f32)kerning * sized->scale);
+            }
+        }
+        scan.pen_x += glyph.advance;
+    }
+    if (k < count) {
+        // A caret at or past the end of the text stands after its last glyph.
+        if (selection_start(*array_at<TextSelection>(selections, k)) >= (i64)text.size) scan.selection_x = scan.pen_x;
+        draw_selection(&scan, *array_at<TextSelection>(selections, k));
+    }
+    if (scan.pen_x - x > widest) widest = scan.pen_x - x;
+    return widest;
+}
+
+// The part of the first completion that the text does not hold yet: the
+// match without as many bytes as the text has after its last "/".
+static Str completion_hint(Str text, Str match) {
+    u64 typed = text.size;
+    for (u64 i = text.size; i > 0; i--) {
+        if (text.data[i - 1] == '/') {
+            typed = text.size - i;
+            break;
+        }
+    }
+    if (typed > match.size) typed = match.size;
+    return Str{match.size - typed, match.data + typed};
+}
+
+static void draw_separator(i32 row) {
+    Canvas *canvas = window_canvas();
+    if (row < 0 || row >= canvas->height) return;
+    u32 *pixels = canvas->pixels + (u64)row * (u64)canvas->width;
+    for (i32 x = 0; x < canvas->width; x++) pixels[x] = SEPARATOR_COLOUR;
+}
+
+static void pick_saved_entry(StrBuf *field, SavedEntry *entry) {
+    strbuf_set(field, str_of(entry->text));
+    dropdown_open = false;
+    field_text_changed(field);
+    select_only(0, (i32)field->size);
+}
+
+static void draw_saved_list(RowLayout *layout, StrBuf *field, Array *list) {
+    Canvas *canvas = window_canvas();
+    i32 row_height = line_height + 2, mark_side = row_height - 2;
+    layout->stop_frame = true;
+    layout->h = row_height;
+    for (u64 i = 0; i < list->count; i++) {
+        SavedEntry *entry = saved_entry(list, i);
+        i32 top = layout->y;
+        bool hovered = top <= layout->mouse_y && layout->mouse_y < top + row_height;
+        draw_text(canvas, layout->x + layout->pad_x, top + text_y_offset, font_size, font_size,
+                  hovered ? ENTRY_HOVERED_COLOUR : ENTRY_COLOUR, str_of(entry->text));
+        Rect mark = {layout->x + layout->w - mark_side - 1, top + 1, mark_side, mark_side};
+        if (mark_button(layout, mark, entry->active)) {
+            layout->click_consumed = true;
+            toggle_saved_entry(entry);
+            refresh_saved_flags();
+            ui_effects.write_saved_list(list);
+        } else if (hovered && !layout->click_consumed && key_pressed(OS_KEY_MOUSE_LEFT)) {
+            layout->click_consumed = true;
+            pick_saved_entry(field, entry);
+        }
+        layout->y += row_height;
+    }
+}
+
+void draw_input_field(RowLayout *layout, Str label, StrBuf *field, bool saved) {
+    Canvas *canvas = window_canvas();
+    Rect clip = canvas_bounds(*canvas);
+    Rect row = {layout->x, layout->y, layout->w, layout->h};
+    bool hovered = inside(layout->mouse_x, layout->mouse_y, row);
+    bool focused = field == focused_field;
+    if (focused) fill_rect(canvas, clip, row, FOCUSED_ROW_COLOUR);
+
+    Array *list = saved_list_of(field);
+    if (list) {
+        i32 side = row.h - 4;
+        if (mark_button(layout, Rect{row.x + row.w - side - 2, row.y + 2, side, side}, saved)) {
+            layout->click_consumed = true;
+            save_mark_clicked(field, list, saved);
+        }
+    }
+
+    i32 text_top = row.y + layout->pad_y;
+    i32 baseline = text_top + text_y_offset;
+    i32 label_width = draw_text(canvas, row.x + layout->pad_x, baseline, font_size, font_size, LABEL_COLOUR, label).width;
+    i32 text_x = row.x + layout->pad_x + label_width;
+    u32 colour = hovered ? TEXT_HOVERED_COLOUR : focused ? TEXT_FOCUSED_COLOUR : TEXT_UNFOCUSED_COLOUR;
+    i32 text_width = draw_field_text(text_x, text_top, str_of(*field), colour, focused);
+
+    if (field == &path_field && completion_match_count() > 0) {
+        Str hint = completion_hint(str_of(*field), completion_match(0));
+        draw_text(canvas, text_x + text_width, baseline, font_size, font_size, HINT_COLOUR, hint);
+    }
+
+    i32 separator = text_top + layout->pad_y + line_height;
+    draw_separator(separator);
+    layout->y = separator + 1;
+
+    if (focused && dropdown_open && list) draw_saved_list(layout, field, list);
+
+    if (layout->click_consumed || !hovered) return;
+    if (key_pressed(OS_KEY_MOUSE_LEFT)) {
+        layout->click_consumed = true;
+        dropdown_open = false;
+        focused_field = field;
+        needs_redraw.store(1);
+        select_only(0, (i32)field->size);
+    } else if (key_pressed(OS_KEY_MOUSE_RIGHT)) {
+        layout->click_consumed = true;
+        if (!dropdown_open) dropdown_open = true;
+        else if (focused) dropdown_open = false;
+        focused_field = field;
+        select_only(0, (i32)field->size);
+    }
+}
