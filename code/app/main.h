@@ -15,3 +15,12 @@ extern StrBuf scratch_text; // row labels and click commands
 int main_init();
 // Runs until the window closes, then returns 0.
 int main_loop();
+
+// Applies the command line `program ["folder"] [-query]`: a quoted folder
+// replaces the path text once cleaned (when something is left of it), and
+// everything after "-" replaces the query text. Anything else is ignored.
+void apply_command_line(Str line, StrBuf *path, StrBuf *query);
+// The client height of the main window on a work area of that height.
+i32 main_window_height(i32 work_height);
+// Microseconds per turn of the frame loop: the refresh rate, at least 30 Hz.
+i32 frame_period_us(i32 refresh_rate);
