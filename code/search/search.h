@@ -46,6 +46,7 @@ void results_end_read();
 u64 result_line_count();
 const ResultLine *result_line(u64 index);
 const ResultFile *result_file(u32 index);
+u32 result_file_count(); // files read so far, with or without matches
 u64 completion_match_count();
 Str completion_match(u64 index);
 u64 completion_other_count();

@@ -1,0 +1,170 @@
+// Files and folders over POSIX.
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/os.h"
+
+// The system wants NUL-terminated paths, and a Str is not one in general.
+// Paths with a NUL inside or longer than the system allows name nothing.
+struct PosixPath {
+    char text[PATH_MAX];
+};
+
+static bool to_posix_path(Str path, PosixPath *out) {
+    if (path.size == 0 || path.size >= sizeof(out->text)) return false;
+    if (memchr(path.data, 0, path.size)) return false;
+    memcpy(out->text, path.data, path.size);
+    out->text[path.size] = 0;
+    return true;
+}
+
+static int open_retrying(const char *path, int flags, mode_t mode = 0) {
+    int fd;
+    do fd = open(path, flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Reads up to `size` bytes; a file that shrank meanwhile gives fewer.
+static bool read_fully(int fd, char *bytes, u64 size, u64 *got) {
+    u64 done = 0;
+    while (done < size) {
+        ssize_t n = read(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        done += (u64)n;
+    }
+    *got = done;
+    return true;
+}
+
+Str os_read_file(Str path) {
+    PosixPath p;
+    if (!to_posix_path(path, &p)) return Str{0, nullptr};
+    // Non-blocking, so that a FIFO or device found in a tree cannot stall us
+    // before fstat shows what it is.
+    int fd = open_retrying(p.text, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return Str{0, nullptr};
+    struct stat info;
+    // The size plus the NUL after it must fit the heap's 32-bit sizes.
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+        (u64)info.st_size + 1 > 0xFFFFFFFFull) {
+        close(fd);
+        return Str{0, nullptr};
+    }
+    u64 size = (u64)info.st_size;
+    char *bytes = (char *)os_alloc((u32)(size + 1));
+    u64 got = 0;
+    if (!bytes || !read_fully(fd, bytes, size, &got)) {
+        if (bytes) os_free(bytes);
+        close(fd);
+        return Str{0, nullptr};
+    }
+    close(fd);
+    memset(bytes + got, 0, size + 1 - got);
+    return Str{got, bytes};
+}
+
+void os_free_file(Str *contents) {
+    if (contents->data) os_free(contents->data);
+    *contents = Str{0, nullptr};
+}
+
+u32 os_write_file(Str path, u32 size, const void *bytes) {
+    PosixPath p;
+    if (!to_posix_path(path, &p)) return 1;
+    int fd = open_retrying(p.text, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return 1;
+    u64 done = 0;
+    bool failed = false;
+    while (done < size && !failed) {
+        ssize_t n = write(fd, (const char *)bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) failed = true;
+        else done += (u64)n;
+    }
+    if (close(fd) != 0) failed = true;
+    return failed ? 2 : 0;
+}
+
+u32 os_delete_file(Str path) {
+    PosixPath p;
+    if (!to_posix_path(path, &p)) return 1;
+    if (unlink(p.text) == 0 || errno == ENOENT) return 0;
+    return 1;
+}
+
+bool os_path_exists(Str path) {
+    PosixPath p;
+    struct stat info;
+    return to_posix_path(path, &p) && stat(p.text, &info) == 0;
+}
+
+bool os_folder_id(Str path, OsFileId *id) {
+    PosixPath p;
+    struct stat info;
+    if (!to_posix_path(path, &p) || stat(p.text, &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    id->volume = (u64)info.st_dev;
+    id->file = (u64)info.st_ino;
+    return true;
+}
+
+// Links are followed: what an entry is and its size come from its target. A
+// link whose target is missing is passed on as an empty file, which no read
+// can open.
+static void describe_entry(int folder_fd, const struct dirent *entry, u64 *size, bool *is_folder) {
+    *size = 0;
+    *is_folder = entry->d_type == DT_DIR;
+    if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return;
+    struct stat info;
+    if (fstatat(folder_fd, entry->d_name, &info, 0) != 0) return;
+    *is_folder = S_ISDIR(info.st_mode);
+    if (S_ISREG(info.st_mode)) *size = (u64)info.st_size;
+}
+
+void os_list_folder(Str folder, OsEntryCallback callback) {
+    PosixPath p;
+    if (!to_posix_path(folder, &p)) return;
+    int fd = open_retrying(p.text, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR *dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return;
+    }
+    while (struct dirent *entry = readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        u64 size;
+        bool is_folder;
+        describe_entry(fd, entry, &size, &is_folder);
+        if (!callback(folder, Str{strlen(name), entry->d_name}, size, is_folder)) break;
+    }
+    closedir(dir);
+}
+
+static Str find_exe_folder() {
+    char target[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", target, sizeof(target) - 1);
+    if (n <= 0) n = 0;
+    u64 size = (u64)n;
+    const char *slash = (const char *)memrchr(target, '/', size);
+    if (slash) size = (u64)(slash - target) + 1;
+    char *text = (char *)os_alloc((u32)size + 1);
+    if (!text) return Str{0, nullptr};
+    memcpy(text, target, size);
+    text[size] = 0;
+    return Str{size, text};
+}
+
+Str os_exe_folder() {
+    static const Str folder = find_exe_folder();
+    return folder;
+}

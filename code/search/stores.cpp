@@ -1,0 +1,199 @@
+// The result stores, the request the interface raises and the interface's
+// reading of what the worker publishes.
+#include "search/stores.h"
+
+#include <cstring>
+
+#include "platform/os.h"
+
+std::atomic<u8> search_requested{1};
+std::atomic<u8> search_running{0};
+std::atomic<u8> needs_redraw{0};
+std::atomic<i32> result_scroll{0};
+
+Arena search_arena;
+
+static const u64 SEARCH_ARENA_BLOCK = 50000000;
+
+// How the interface reads without locks and without ever waiting:
+//
+// - Stores are chunked: chunk k holds 1024 << k elements and, once allocated,
+//   never moves and is never freed, so growing a store never invalidates a
+//   pointer the interface holds. The worker writes an element completely,
+//   then publishes the count that covers it (release); the interface loads
+//   the count (acquire) and reads only below it.
+// - What the stores hold belongs to one generation: the rows and strings of
+//   one taken request. Taking a request empties the counts, publishes a new
+//   generation and then waits until the interface is no longer reading the
+//   old one before it overwrites old elements or resets search_arena. The
+//   interface announces the generation it reads in results_begin_read and
+//   that it stopped in results_end_read, so the worker waits at most for the
+//   end of one drawn frame, and the interface never waits at all.
+// - The interface hides the rows of every request but the latest one (the
+//   rows of a changed query must not be shown), by comparing the request a
+//   generation belongs to with the latest request raised.
+static const u32 STORE_CHUNKS = 24;
+static const u64 FIRST_CHUNK_SHIFT = 10;
+
+struct Store {
+    u64 element_size;
+    std::atomic<u64> count;
+    u8 *chunks[STORE_CHUNKS];
+};
+
+static Store result_files_store = {sizeof(ResultFile)};
+static Store result_lines_store = {sizeof(ResultLine)};
+static Store completion_matches_store = {sizeof(Str)};
+static Store completion_others_store = {sizeof(Str)};
+static Store *const all_stores[] = {&result_files_store, &result_lines_store,
+                                    &completion_matches_store, &completion_others_store};
+
+static u64 chunk_of(u64 index, u64 *offset) {
+    u64 shifted = index + (1ull << FIRST_CHUNK_SHIFT);
+    u64 chunk = 63 - (u64)__builtin_clzll(shifted) - FIRST_CHUNK_SHIFT;
+    *offset = shifted - (1ull << (chunk + FIRST_CHUNK_SHIFT));
+    return chunk;
+}
+
+static bool store_push(Store *store, const void *item) {
+    u64 count = store->count.load(std::memory_order_relaxed); // the worker is the only writer
+    u64 offset;
+    u64 chunk = chunk_of(count, &offset);
+    if (chunk >= STORE_CHUNKS) return false;
+    if (!store->chunks[chunk]) {
+        u64 bytes = (1ull << (chunk + FIRST_CHUNK_SHIFT)) * store->element_size;
+        if (bytes > 0xFFFFFFFFull) return false;
+        store->chunks[chunk] = (u8 *)os_alloc((u32)bytes);
+        if (!store->chunks[chunk]) return false;
+    }
+    memcpy(store->chunks[chunk] + offset * store->element_size, item, store->element_size);
+    store->count.store(count + 1, std::memory_order_release);
+    return true;
+}
+
+static const void *store_at(const Store *store, u64 index) {
+    u64 offset;
+    u64 chunk = chunk_of(index, &offset);
+    return store->chunks[chunk] + offset * store->element_size;
+}
+
+// Generations start at 1; reader_generation 0 means the interface reads none.
+static std::atomic<u64> published_generation{1};
+static std::atomic<u64> reader_generation{0};
+// The request the published generation belongs to, and the latest raised.
+static std::atomic<u64> generation_request{0};
+static std::atomic<u64> latest_request{0};
+
+struct SearchRequest {
+    u64 sequence;
+    Str path;
+    Str query;
+};
+static std::atomic<SearchRequest *> pending_request{nullptr};
+
+// The interface thread's view of the span it reads.
+static thread_local bool reading_here = false;
+static thread_local bool lines_visible = false;
+
+void search_request(Str path, Str query) {
+    u64 sequence = latest_request.load(std::memory_order_relaxed) + 1;
+    latest_request.store(sequence, std::memory_order_release);
+    u64 bytes = sizeof(SearchRequest) + path.size + query.size + 2;
+    SearchRequest *request = bytes <= 0xFFFFFFFFull ? (SearchRequest *)os_alloc((u32)bytes) : nullptr;
+    if (request) {
+        char *text = (char *)(request + 1);
+        request->sequence = sequence;
+        request->path = Str{path.size, text};
+        request->query = Str{query.size, text + path.size + 1};
+        if (path.size) memcpy(request->path.data, path.data, path.size);
+        request->path.data[path.size] = 0;
+        if (query.size) memcpy(request->query.data, query.data, query.size);
+        request->query.data[query.size] = 0;
+        // A request the worker has not taken yet is replaced: only the
+        // latest texts matter.
+        SearchRequest *replaced = pending_request.exchange(request, std::memory_order_acq_rel);
+        if (replaced) os_free(replaced);
+    }
+    // The new rows start at the top. Only this thread and the wheel write it.
+    result_scroll.store(0, std::memory_order_release);
+    needs_redraw.store(1, std::memory_order_release);
+    search_requested.store(1, std::memory_order_release);
+}
+
+static void retire_generation(u64 request) {
+    for (Store *store : all_stores) store->count.store(0, std::memory_order_release);
+    generation_request.store(request, std::memory_order_seq_cst);
+    u64 old = published_generation.load(std::memory_order_relaxed);
+    published_generation.store(old + 1, std::memory_order_seq_cst);
+    // A thread that takes a request inside its own reading span (a test doing
+    // both on one thread) would wait for itself; nothing it reads is freed.
+    if (reading_here) return;
+    while (reader_generation.load(std::memory_order_seq_cst) == old) os_sleep_ms(1);
+}
+
+bool search_take_request(SearchJob *job) {
+    // Cleared before the texts are taken, so a change made after this
+    // raises a new request.
+    search_requested.store(0, std::memory_order_seq_cst);
+    SearchRequest *request = pending_request.exchange(nullptr, std::memory_order_acq_rel);
+    if (!request) return false;
+    if (!search_arena.blocks) search_arena = arena_create(SEARCH_ARENA_BLOCK);
+    retire_generation(request->sequence);
+    arena_reset(&search_arena);
+    job->path = str_copy(&search_arena, request->path);
+    job->query = str_copy(&search_arena, request->query);
+    os_free(request);
+    return true;
+}
+
+u64 search_requests_taken() { return published_generation.load(std::memory_order_acquire) - 1; }
+
+bool append_result_file(const ResultFile &file, u32 *index) {
+    *index = (u32)result_files_store.count.load(std::memory_order_relaxed);
+    return store_push(&result_files_store, &file);
+}
+
+bool append_result_line(const ResultLine &line) { return store_push(&result_lines_store, &line); }
+
+bool append_completion(bool matches_prefix, Str name) {
+    return store_push(matches_prefix ? &completion_matches_store : &completion_others_store, &name);
+}
+
+// Reading on the interface thread ----------------------------------------
+
+void results_begin_read() {
+    // Announce the generation, then check that it is still the published
+    // one: if the worker moved on in between, it may not have seen the
+    // announcement, so announce the new one instead.
+    u64 generation;
+    do {
+        generation = published_generation.load(std::memory_order_seq_cst);
+        reader_generation.store(generation, std::memory_order_seq_cst);
+    } while (published_generation.load(std::memory_order_seq_cst) != generation);
+    reading_here = true;
+    lines_visible = generation_request.load(std::memory_order_seq_cst) ==
+                    latest_request.load(std::memory_order_acquire);
+}
+
+void results_end_read() {
+    reading_here = false;
+    reader_generation.store(0, std::memory_order_seq_cst);
+}
+
+u64 result_line_count() {
+    return lines_visible ? result_lines_store.count.load(std::memory_order_acquire) : 0;
+}
+
+const ResultLine *result_line(u64 index) { return (const ResultLine *)store_at(&result_lines_store, index); }
+
+const ResultFile *result_file(u32 index) { return (const ResultFile *)store_at(&result_files_store, index); }
+
+u32 result_file_count() { return (u32)result_files_store.count.load(std::memory_order_acquire); }
+
+u64 completion_match_count() { return completion_matches_store.count.load(std::memory_order_acquire); }
+
+Str completion_match(u64 index) { return *(const Str *)store_at(&completion_matches_store, index); }
+
+u64 completion_other_count() { return completion_others_store.count.load(std::memory_order_acquire); }
+
+Str completion_other(u64 index) { return *(const Str *)store_at(&completion_others_store, index); }

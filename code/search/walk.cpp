@@ -1,0 +1,268 @@
+// The folder walk, the matching of files and the listing of completions.
+#include "search/walk.h"
+
+#include <cstring>
+
+#include "app/settings.h"
+#include "platform/os.h"
+#include "search/search.h"
+#include "search/stores.h"
+
+static const u64 ROW_TEXT_LIMIT = 400;
+
+// State of the running job; the worker (or search_run_now's caller) alone
+// touches it.
+static struct {
+    Str query;
+    Str top;           // the searched folder as the request gave it
+    Array ancestors;   // OsFileId of every folder on the current walk path
+    Str folder_source; // the last folder a file was recorded for
+    Str folder_copy;   // and the copy its ResultFiles share
+    Str prefix;        // completion: the typed last segment
+} job;
+
+static bool new_request_raised() { return search_requested.load(std::memory_order_acquire) != 0; }
+
+// Scanning -----------------------------------------------------------------
+
+// Bytes ordered from most to least common in text and source code; bytes
+// not listed are rarer still. The scan looks for the query's rarest byte, so
+// that few candidates need the full comparison.
+static const char COMMON_BYTES[] =
+    " etaoinsrlhdcumpfgybw.,;_()=\n\t\"-/*0123456789xvkTSEARINCOLDPMFjqzB{}:[]<>#&!'+|%HUGWVYKXJQZ\\@$?~^`";
+
+static u64 rarest_byte_offset(Str query) {
+    u64 best = 0, best_rank = 0;
+    for (u64 i = 0; i < query.size; i++) {
+        const char *listed = (const char *)memchr(COMMON_BYTES, query.data[i], sizeof(COMMON_BYTES) - 1);
+        u64 rank = listed ? (u64)(listed - COMMON_BYTES) : sizeof(COMMON_BYTES);
+        if (i == 0 || rank > best_rank) {
+            best = i;
+            best_rank = rank;
+        }
+    }
+    return best;
+}
+
+// Eight bytes at a time: a byte of x is zero exactly when the top bit of its
+// lane in `zero` is set (no carry crosses lanes).
+static u64 count_line_feeds(const char *bytes, u64 size) {
+    const u64 ones = 0x0101010101010101ull, low7 = ones * 0x7F, line_feeds = ones * '\n';
+    u64 count = 0, i = 0;
+    for (; i + 8 <= size; i += 8) {
+        u64 word;
+        memcpy(&word, bytes + i, 8);
+        u64 x = word ^ line_feeds;
+        u64 zero = ~(((x & low7) + low7) | x) & (ones * 0x80);
+        count += ((zero >> 7) * ones) >> 56;
+    }
+    for (; i < size; i++) count += bytes[i] == '\n';
+    return count;
+}
+
+// Finds each line's first match with memchr on the rarest byte and counts
+// line feeds only between matches; the rows are those of a byte-by-byte scan.
+void scan_lines(Str contents, Str query, LineFound found, void *context) {
+    u64 q = query.size, size = contents.size;
+    if (q == 0 || size < q) return;
+    const char *base = contents.data;
+    u64 rare = rarest_byte_offset(query);
+    char rare_byte = query.data[rare];
+    u64 last = size - q; // the last position a match can start at
+    // Line feeds before `counted` are already in `row`.
+    u64 from = 0, counted = 0, row = 1, line_start = 0;
+    while (from <= last) {
+        const char *hit = (const char *)memchr(base + from + rare, rare_byte, last - from + 1);
+        if (!hit) return;
+        u64 at = (u64)(hit - base) - rare;
+        if (memcmp(base + at, query.data, q) != 0) {
+            from = at + 1;
+            continue;
+        }
+        row += count_line_feeds(base + counted, at - counted);
+        const char *previous = (const char *)memrchr(base + counted, '\n', at - counted);
+        if (previous) line_start = (u64)(previous - base) + 1;
+        const char *line_feed = (const char *)memchr(base + at, '\n', size - at);
+        u64 line_end = line_feed ? (u64)(line_feed - base) : size;
+        found(context, at, line_start, line_end, row);
+        if (!line_feed) return;
+        from = counted = line_start = line_end + 1;
+        row++;
+    }
+}
+
+static bool is_row_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+Str row_text(Arena *arena, Str line) {
+    u64 end = line.size < ROW_TEXT_LIMIT ? line.size : ROW_TEXT_LIMIT;
+    while (end > 0 && is_row_blank(line.data[end - 1])) end--;
+    u64 start = 0;
+    while (start < end && is_row_blank(line.data[start])) start++;
+    Str text = str_copy(arena, Str{end - start, line.data + start});
+    for (u64 i = 0; i < text.size; i++) {
+        if (text.data[i] == '\t') text.data[i] = ' ';
+    }
+    return text;
+}
+
+// Matching files -------------------------------------------------------------
+
+// The folder a ResultFile shows: backslashes typed into the searched folder
+// become "/". Below it, names come from the system, where a backslash (if
+// the system allows one) is part of a name and is kept. The files of one
+// folder share one copy.
+static Str reported_folder(Str folder) {
+    if (folder.data == job.folder_source.data && folder.size == job.folder_source.size) return job.folder_copy;
+    Str copy = str_copy(&search_arena, folder);
+    u64 typed = copy.size < job.top.size ? copy.size : job.top.size;
+    for (u64 i = 0; i < typed; i++) {
+        if (copy.data[i] == '\\') copy.data[i] = '/';
+    }
+    job.folder_source = folder;
+    job.folder_copy = copy;
+    return copy;
+}
+
+struct FileScan {
+    Str contents;
+    u32 file_index;
+    bool header_added;
+};
+
+static void add_match_row(void *context, u64 match, u64 line_start, u64 line_end, u64 row) {
+    FileScan *scan = (FileScan *)context;
+    if (!scan->header_added) {
+        ResultLine header = {};
+        header.is_file_header = 1;
+        header.file_index = scan->file_index;
+        append_result_line(header);
+        scan->header_added = true;
+    }
+    ResultLine line = {};
+    line.file_index = scan->file_index;
+    line.row = (u32)row;
+    line.column = (u32)(match - line_start + 1);
+    line.byte = (u32)match;
+    line.text = row_text(&search_arena, Str{line_end - line_start, scan->contents.data + line_start});
+    append_result_line(line);
+    needs_redraw.store(1, std::memory_order_release);
+}
+
+static Str join_path(Str folder, Str name) {
+    Str parts[] = {folder, S("/"), name, Str{0, nullptr}};
+    return str_join(&search_arena, parts);
+}
+
+bool match_file(Str folder, Str name, u64 size, bool is_folder) {
+    if (new_request_raised()) return false;
+    if (is_folder) return true;
+    if (max_file_size > 0 && size > (u64)max_file_size) return true;
+    Str path = join_path(folder, name);
+    if (!path.data) return true;
+    FileScan scan = {};
+    scan.contents = os_read_file(path);
+    if (!scan.contents.data) return true;
+    ResultFile file = {reported_folder(folder), str_copy(&search_arena, name)};
+    if (append_result_file(file, &scan.file_index)) scan_lines(scan.contents, job.query, add_match_row, &scan);
+    os_free_file(&scan.contents);
+    return true;
+}
+
+// Walking folders --------------------------------------------------------------
+
+static bool is_on_walk_path(OsFileId id) {
+    for (u64 i = 0; i < job.ancestors.count; i++) {
+        OsFileId *above = array_at<OsFileId>(job.ancestors, i);
+        if (above->volume == id.volume && above->file == id.file) return true;
+    }
+    return false;
+}
+
+// A folder's files, then its subfolders. A folder reached again through a
+// link below itself is not entered again, so link loops end.
+static void walk_folder(Str folder) {
+    OsFileId id;
+    if (!os_folder_id(folder, &id) || is_on_walk_path(id)) return;
+    if (!array_push(&job.ancestors, sizeof(OsFileId), &id)) return;
+    u64 depth = job.ancestors.count;
+    os_list_folder(folder, match_file);
+    if (!new_request_raised()) os_list_folder(folder, walk_subfolder);
+    job.ancestors.count = depth - 1;
+}
+
+bool walk_subfolder(Str folder, Str name, u64 size, bool is_folder) {
+    (void)size;
+    if (new_request_raised()) return false;
+    if (!is_folder) return true;
+    Str path = join_path(folder, name);
+    if (path.data) walk_folder(path);
+    return true;
+}
+
+static void search_folder(Str folder, Str query) {
+    job.query = query;
+    job.top = folder;
+    job.folder_source = Str{0, nullptr};
+    if (!job.ancestors.data) job.ancestors = array_create(sizeof(OsFileId), 64);
+    job.ancestors.count = 0;
+    search_running.store(1, std::memory_order_release);
+    walk_folder(folder);
+    search_running.store(0, std::memory_order_release);
+}
+
+// Completions --------------------------------------------------------------------
+
+static bool starts_with_ignoring_ascii_case(Str name, Str prefix) {
+    if (name.size < prefix.size) return false;
+    for (u64 i = 0; i < prefix.size; i++) {
+        u8 a = (u8)name.data[i], b = (u8)prefix.data[i];
+        if (a >= 'A' && a <= 'Z') a += 'a' - 'A';
+        if (b >= 'A' && b <= 'Z') b += 'a' - 'A';
+        if (a != b) return false;
+    }
+    return true;
+}
+
+bool collect_completion(Str folder, Str name, u64 size, bool is_folder) {
+    (void)folder;
+    (void)size;
+    if (new_request_raised()) return false;
+    if (!is_folder) return true;
+    Str copy = str_copy(&search_arena, name);
+    append_completion(starts_with_ignoring_ascii_case(name, job.prefix), copy);
+    needs_redraw.store(1, std::memory_order_release);
+    return true;
+}
+
+// The folder a path text leads into, and the typed start of the next name.
+static void list_completions(Str path) {
+    Str folder = path;
+    Str prefix = {0, path.data};
+    if (path.size && path.data[path.size - 1] == '/') {
+        while (folder.size && folder.data[folder.size - 1] == '/') folder.size--;
+    } else {
+        const char *slash = path.size ? (const char *)memrchr(path.data, '/', path.size) : nullptr;
+        if (!slash || slash == path.data) return;
+        folder.size = (u64)(slash - path.data);
+        prefix = Str{path.size - folder.size - 1, (char *)slash + 1};
+    }
+    if (folder.size == 0 || !os_path_exists(folder)) return;
+    job.prefix = prefix;
+    os_list_folder(folder, collect_completion);
+}
+
+// Jobs ------------------------------------------------------------------------------
+
+void run_search_job(Str path, Str query) {
+    if (path.size && path.data[path.size - 1] != '/' && os_path_exists(path)) {
+        if (query.size) search_folder(path, query);
+        return;
+    }
+    list_completions(path);
+}
+
+void search_run_now(Str path, Str query) {
+    search_request(path, query);
+    SearchJob taken;
+    if (search_take_request(&taken)) run_search_job(taken.path, taken.query);
+}

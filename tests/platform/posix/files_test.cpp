@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "../../support/temp_tree.h"
+#include "platform/os.h"
+
+struct Entry {
+    u64 size;
+    bool is_folder;
+};
+static std::map<std::string, Entry> listed;
+static Str listed_folder;
+static int calls_left;
+
+static bool record_entry(Str folder, Str name, u64 size, bool is_folder) {
+    listed_folder = folder;
+    EXPECT_EQ(name.data[name.size], 0);
+    listed[text_of(name)] = Entry{size, is_folder};
+    return --calls_left > 0;
+}
+
+static std::map<std::string, Entry> list(const std::string &folder, int limit = 1 << 30) {
+    listed.clear();
+    calls_left = limit;
+    os_list_folder(str_view(folder), record_entry);
+    return listed;
+}
+
+TEST(ReadFile, ContentsAreFollowedByNul) {
+    TempTree tree;
+    std::string bytes("a\0b\r\n\xff", 6);
+    Str read = os_read_file(str_view(tree.file("data.bin", bytes)));
+    ASSERT_NE(read.data, nullptr);
+    EXPECT_EQ(text_of(read), bytes);
+    EXPECT_EQ(read.data[read.size], 0);
+    os_free_file(&read);
+    EXPECT_EQ(read.data, nullptr);
+    EXPECT_EQ(read.size, 0u);
+
+    Str empty = os_read_file(str_view(tree.file("empty", "")));
+    ASSERT_NE(empty.data, nullptr);
+    EXPECT_EQ(empty.size, 0u);
+    EXPECT_EQ(empty.data[0], 0);
+    os_free_file(&empty);
+}
+
+TEST(ReadFile, OnlyRegularFilesAreRead) {
+    TempTree tree;
+    tree.file("real", "text");
+    tree.link("to-real", "real");
+    tree.link("broken", "missing");
+    tree.folder("sub");
+    tree.fifo("pipe"); // a blocking open would hang here
+    struct { const char *name; bool read; } cases[] = {
+        {"real", true}, {"to-real", true}, {"broken", false}, {"sub", false},
+        {"pipe", false}, {"missing", false},
+    };
+    for (auto c : cases) {
+        Str read = os_read_file(str_view(tree.at(c.name)));
+        EXPECT_EQ(read.data != nullptr, c.read) << c.name;
+        if (c.read) {
+            EXPECT_EQ(text_of(read), "text") << c.name;
+        }
+        os_free_file(&read);
+    }
+    EXPECT_EQ(os_read_file(Str{0, nullptr}).data, nullptr);
+    std::string with_nul = tree.at("real") + std::string("\0x", 2);
+    EXPECT_EQ(os_read_file(str_view(with_nul)).data, nullptr);
+    std::string too_long(PATH_MAX + 10, 'a');
+    EXPECT_EQ(os_read_file(str_view(too_long)).data, nullptr);
+}
+
+TEST(ReadFile, PathNeedsNoNulAfterIt) {
+    TempTree tree;
+    std::string path = tree.file("f", "abc");
+    std::string padded = path + "XYZ";
+    Str view = {path.size(), padded.data()};
+    Str read = os_read_file(view);
+    EXPECT_EQ(text_of(read), "abc");
+    os_free_file(&read);
+}
+
+TEST(WriteFile, WritesAtTheStartAndKeepsALongerTail) {
+    TempTree tree;
+    std::string path = tree.file("f", "0123456789");
+    EXPECT_EQ(os_write_file(str_view(path), 3, "abc"), 0u);
+    Str read = os_read_file(str_view(path));
+    EXPECT_EQ(text_of(read), "abc3456789");
+    os_free_file(&read);
+
+    std::string fresh = tree.at("new.txt");
+    EXPECT_EQ(os_write_file(str_view(fresh), 2, "hi"), 0u);
+    read = os_read_file(str_view(fresh));
+    EXPECT_EQ(text_of(read), "hi");
+    os_free_file(&read);
+
+    EXPECT_EQ(os_write_file(str_view(tree.at("missing/x")), 1, "x"), 1u);
+    EXPECT_EQ(os_write_file(str_view(tree.folder("dir")), 1, "x"), 1u);
+}
+
+TEST(DeleteFile, MissingCountsAsDeleted) {
+    TempTree tree;
+    std::string path = tree.file("f", "x");
+    EXPECT_EQ(os_delete_file(str_view(path)), 0u);
+    EXPECT_FALSE(os_path_exists(str_view(path)));
+    EXPECT_EQ(os_delete_file(str_view(path)), 0u);
+    EXPECT_EQ(os_delete_file(str_view(tree.folder("dir"))), 1u);
+}
+
+TEST(PathExists, FilesFoldersAndLinks) {
+    TempTree tree;
+    tree.file("f", "x");
+    tree.folder("d");
+    tree.link("to-d", "d");
+    tree.link("broken", "missing");
+    struct { const char *name; bool exists; } cases[] = {
+        {"f", true}, {"d", true}, {"to-d", true}, {"broken", false}, {"missing", false},
+    };
+    for (auto c : cases) EXPECT_EQ(os_path_exists(str_view(tree.at(c.name))), c.exists) << c.name;
+    EXPECT_FALSE(os_path_exists(Str{0, nullptr}));
+}
+
+TEST(ListFolder, EntriesWithLinksFollowed) {
+    TempTree tree;
+    tree.file("ten", "0123456789");
+    tree.file(".hidden", "h");
+    tree.file("with space 'q' $x", "");
+    tree.folder("sub");
+    tree.link("to-sub", "sub");
+    tree.link("to-ten", "ten");
+    tree.link("broken", "missing");
+    tree.fifo("pipe");
+    std::map<std::string, Entry> expected = {
+        {"ten", {10, false}},   {".hidden", {1, false}}, {"with space 'q' $x", {0, false}},
+        {"sub", {0, true}},     {"to-sub", {0, true}},   {"to-ten", {10, false}},
+        {"broken", {0, false}}, {"pipe", {0, false}},
+    };
+    for (std::string folder : {tree.root, tree.root + "/"}) {
+        auto entries = list(folder);
+        EXPECT_EQ(entries.size(), expected.size()) << folder;
+        for (auto &[name, entry] : expected) {
+            ASSERT_TRUE(entries.count(name)) << name;
+            EXPECT_EQ(entries[name].size, entry.size) << name;
+            EXPECT_EQ(entries[name].is_folder, entry.is_folder) << name;
+        }
+        EXPECT_EQ(text_of(listed_folder), folder);
+    }
+}
+
+TEST(ListFolder, StopsWhenTheCallbackSaysSo) {
+    TempTree tree;
+    for (int i = 0; i < 5; i++) tree.file("f" + std::to_string(i), "");
+    EXPECT_EQ(list(tree.root, 1).size(), 1u);
+}
+
+TEST(ListFolder, NothingForFilesMissingAndUnreadableFolders) {
+    TempTree tree;
+    EXPECT_TRUE(list(tree.file("f", "x")).empty());
+    EXPECT_TRUE(list(tree.at("missing")).empty());
+    EXPECT_TRUE(list("").empty());
+    if (geteuid() != 0) { // root reads every folder
+        std::string locked = tree.folder("locked");
+        tree.file("locked/inside", "x");
+        chmod(locked.c_str(), 0);
+        EXPECT_TRUE(list(locked).empty());
+        chmod(locked.c_str(), 0700);
+    }
+}
+
+TEST(FolderId, SameFolderThroughLinks) {
+    TempTree tree;
+    tree.folder("a/b");
+    tree.folder("c");
+    tree.link("a/b/up", "..");
+    OsFileId a, up, c, b;
+    ASSERT_TRUE(os_folder_id(str_view(tree.at("a")), &a));
+    ASSERT_TRUE(os_folder_id(str_view(tree.at("a/b/up")), &up));
+    ASSERT_TRUE(os_folder_id(str_view(tree.at("c")), &c));
+    ASSERT_TRUE(os_folder_id(str_view(tree.at("a/b")), &b));
+    EXPECT_TRUE(a.volume == up.volume && a.file == up.file);
+    EXPECT_FALSE(a.volume == c.volume && a.file == c.file);
+    EXPECT_FALSE(a.volume == b.volume && a.file == b.file);
+    EXPECT_FALSE(os_folder_id(str_view(tree.file("f", "x")), &a));
+    EXPECT_FALSE(os_folder_id(str_view(tree.at("missing")), &a));
+}
+
+TEST(ExeFolder, TheTestProgramsFolderWithASlash) {
+    Str folder = os_exe_folder();
+    char *build = realpath(VORREX_BUILD_DIR, nullptr);
+    ASSERT_NE(build, nullptr);
+    EXPECT_EQ(text_of(folder), std::string(build) + "/");
+    free(build);
+    EXPECT_EQ(folder.data[folder.size], 0);
+    EXPECT_EQ(os_exe_folder().data, folder.data);
+}

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../support/temp_tree.h"
+#include "search/walk.h"
+
+struct Found {
+    u64 match, line_start, line_end, row;
+    bool operator==(const Found &o) const {
+        return match == o.match && line_start == o.line_start && line_end == o.line_end && row == o.row;
+    }
+};
+
+static std::ostream &operator<<(std::ostream &out, const Found &f) {
+    return out << "{" << f.match << " " << f.line_start << " " << f.line_end << " row " << f.row << "}";
+}
+
+static void collect(void *context, u64 match, u64 line_start, u64 line_end, u64 row) {
+    ((std::vector<Found> *)context)->push_back(Found{match, line_start, line_end, row});
+}
+
+static std::vector<Found> fast_scan(const std::string &contents, const std::string &query) {
+    std::vector<Found> found;
+    scan_lines(str_view(contents), str_view(query), collect, &found);
+    return found;
+}
+
+// The byte-by-byte scan that the fast one must agree with.
+static std::vector<Found> plain_scan(const std::string &c, const std::string &q) {
+    std::vector<Found> found;
+    if (q.empty() || c.size() < q.size()) return found;
+    u64 row = 1, start = 0;
+    for (u64 p = 0; p + q.size() <= c.size();) {
+        if (c[p] == q[0] && c.compare(p, q.size(), q) == 0) {
+            u64 end = c.find('\n', p);
+            if (end == std::string::npos) end = c.size();
+            found.push_back(Found{p, start, end, row});
+            if (end == c.size()) break;
+            p = start = end + 1;
+            row++;
+        } else {
+            if (c[p] == '\n') {
+                row++;
+                start = p + 1;
+            }
+            p++;
+        }
+    }
+    return found;
+}
+
+TEST(Scan, Cases) {
+    struct { std::string contents, query; std::vector<Found> found; } cases[] = {
+        {"needle", "needle", {{0, 0, 6, 1}}},                      // the whole file
+        {"ab\ncd needle", "needle", {{6, 3, 12, 2}}},              // ends the file
+        {"x needle needle\n", "needle", {{2, 0, 15, 1}}},          // first match of a line only
+        {"1\n2\nneedle\n4\n5\n6\nneedle 7\n", "needle", {{4, 4, 10, 3}, {17, 17, 25, 7}}},
+        {"a\r\nb needle\r\n", "needle", {{5, 3, 12, 2}}},          // CR is not a line break
+        {std::string("ne\0dle needle", 13), "needle", {{7, 0, 13, 1}}}, // NUL bytes are plain bytes
+        {std::string("a\0needle", 8), "needle", {{2, 0, 8, 1}}},
+        {"nee", "needle", {}},                                      // shorter than the query
+        {"", "x", {}},
+        {"abc", "", {}},                                            // an empty query finds nothing
+        {"Needle", "needle", {}},                                   // case-sensitive
+        {"a\nb\nc", "\nb\n", {{1, 0, 1, 1}}},                       // a line feed inside the query
+        {"caf\xc3\xa9 \xe9t\xe9", "\xe9t", {{6, 0, 9, 1}}},       // UTF-8 and Latin-1 bytes
+    };
+    for (auto &c : cases) {
+        EXPECT_EQ(fast_scan(c.contents, c.query), c.found) << c.contents;
+        EXPECT_EQ(plain_scan(c.contents, c.query), c.found) << c.contents;
+    }
+}
+
+TEST(Scan, AgreesWithThePlainScanOnRandomText) {
+    std::mt19937 random(12345);
+    const char alphabet[] = {'a', 'b', 'e', ' ', '\n', '\n', '\r', '\t', '\0', 'z'};
+    auto text = [&](u64 length) {
+        std::string s;
+        for (u64 i = 0; i < length; i++) s += alphabet[random() % sizeof(alphabet)];
+        return s;
+    };
+    for (int round = 0; round < 4000; round++) {
+        std::string contents = text(random() % 200);
+        std::string query = text(1 + random() % 4);
+        ASSERT_EQ(fast_scan(contents, query), plain_scan(contents, query))
+            << "round " << round << " query size " << query.size();
+    }
+}
+
+TEST(RowText, TrimmedShortenedAndTabsTurnedIntoSpaces) {
+    struct { std::string line, text; } cases[] = {
+        {"\tfoo\tbar  ", "foo bar"},
+        {"text\r", "text"},
+        {" \t\r ", ""},
+        {"", ""},
+        {std::string(1000, 'x'), std::string(400, 'x')},
+        {std::string(398, 'x') + "  yz", std::string(398, 'x')}, // cut at 400, then trimmed
+        {std::string("  a\0b ", 6), std::string("a\0b", 3)},
+    };
+    Arena arena = arena_create(1 << 16);
+    for (auto &c : cases) {
+        Str text = row_text(&arena, str_view(c.line));
+        EXPECT_EQ(text_of(text), c.text);
+        ASSERT_NE(text.data, nullptr);
+        EXPECT_EQ(text.data[text.size], 0);
+    }
+}

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../support/temp_tree.h"
+#include "app/settings.h"
+#include "search/search.h"
+#include "search/walk.h"
+
+// The rows of a search of folder, paths relative to it: "# path" for a
+// header, "path:row:column:byte:text" for a match.
+static std::vector<std::string> search_rows(const std::string &folder, const std::string &query) {
+    search_run_now(str_view(folder), str_view(query));
+    std::vector<std::string> rows;
+    results_begin_read();
+    for (u64 i = 0; i < result_line_count(); i++) {
+        const ResultLine *line = result_line(i);
+        const ResultFile *file = result_file(line->file_index);
+        std::string path = text_of(file->folder) + "/" + text_of(file->name);
+        path = path.substr(std::min(path.size(), folder.size() + 1));
+        if (line->is_file_header) {
+            EXPECT_EQ(line->row + line->column + line->byte, 0u);
+            EXPECT_EQ(line->text.data, nullptr);
+            rows.push_back("# " + path);
+        } else {
+            EXPECT_EQ(line->text.data[line->text.size], 0);
+            rows.push_back(path + ":" + std::to_string(line->row) + ":" + std::to_string(line->column) + ":" +
+                           std::to_string(line->byte) + ":" + text_of(line->text));
+        }
+    }
+    results_end_read();
+    return rows;
+}
+
+static std::vector<std::string> match_paths(const std::vector<std::string> &rows) {
+    std::vector<std::string> paths;
+    for (auto &row : rows) {
+        if (row[0] != '#') paths.push_back(row.substr(0, row.find(':')));
+    }
+    return paths;
+}
+
+TEST(Walk, RowsOfOneFile) {
+    struct { std::string contents; std::vector<std::string> rows; } cases[] = {
+        {"needle", {"# f", "f:1:1:0:needle"}},
+        {"ab\ncd needle", {"# f", "f:2:4:6:cd needle"}},
+        {"x needle needle\n", {"# f", "f:1:3:2:x needle needle"}},
+        {"1\n2\nneedle\n4\n5\n6\nneedle 7\n", {"# f", "f:3:1:4:needle", "f:7:1:17:needle 7"}},
+        {"a\r\nb needle\r\n", {"# f", "f:2:3:5:b needle"}},
+        {"\tfoo\tbar  needle\t \r\n", {"# f", "f:1:12:11:foo bar  needle"}},
+        {std::string(600, 'x') + "needle\n", {"# f", "f:1:601:600:" + std::string(400, 'x')}},
+        {std::string("\0\0needle\0", 9), {"# f", "f:1:3:2:" + std::string("\0\0needle\0", 9)}},
+        {"caf\xc3\xa9 needle \xe9", {"# f", "f:1:7:6:caf\xc3\xa9 needle \xe9"}},
+        {"needl", {}},
+        {"no match here", {}},
+    };
+    for (auto &c : cases) {
+        TempTree tree;
+        tree.file("f", c.contents);
+        EXPECT_EQ(search_rows(tree.root, "needle"), c.rows) << c.contents;
+    }
+}
+
+TEST(Walk, TabBarTextAndColumn) {
+    TempTree tree;
+    tree.file("f", "\tfoo\tbar  ");
+    EXPECT_EQ(search_rows(tree.root, "bar"), (std::vector<std::string>{"# f", "f:1:6:5:foo bar"}));
+}
+
+// The order the walk must follow: a folder's files in listing order, then
+// its subfolders depth first in listing order.
+static void expected_order(const std::string &folder, const std::string &relative, std::vector<std::string> *files) {
+    std::vector<std::string> names, folders;
+    DIR *dir = opendir(folder.c_str());
+    while (dirent *entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        (entry->d_type == DT_DIR ? folders : names).push_back(name);
+    }
+    closedir(dir);
+    for (auto &name : names) files->push_back(relative + name);
+    for (auto &name : folders) expected_order(folder + "/" + name, relative + name + "/", files);
+}
+
+TEST(Walk, FilesBeforeSubfoldersDepthFirst) {
+    TempTree tree;
+    for (const char *path : {"f1", "f2", "f3", "a/f4", "a/b/f5", "a/b/c/f6", "d/f7", "d/e/f8", "g/f9"}) {
+        tree.file(path, std::string(path) == "f2" ? "nothing" : "needle");
+    }
+    std::vector<std::string> order;
+    expected_order(tree.root, "", &order);
+    std::vector<std::string> rows = search_rows(tree.root, "needle");
+    std::vector<std::string> expected_rows;
+    for (auto &path : order) {
+        if (path == "f2") continue;
+        expected_rows.push_back("# " + path);
+        expected_rows.push_back(path + ":1:1:0:needle");
+    }
+    EXPECT_EQ(rows, expected_rows);
+
+    // Every file read gets a record, matches or not, in walk order; only
+    // files with matches get a header row.
+    results_begin_read();
+    ASSERT_EQ(result_file_count(), order.size());
+    for (u32 i = 0; i < order.size(); i++) {
+        const ResultFile *file = result_file(i);
+        EXPECT_EQ(text_of(file->folder) + "/" + text_of(file->name), tree.at(order[i]));
+    }
+    results_end_read();
+}
+
+TEST(Walk, HiddenFilesAndOddNamesAreSearched) {
+    TempTree tree;
+    std::vector<std::string> names = {".hidden/f", "sp ace/it's \"q\" $HOME.txt", "a\\b/c", "\xe9t\xe9"};
+    for (auto &name : names) tree.file(name, "needle");
+    std::vector<std::string> found = match_paths(search_rows(tree.root, "needle"));
+    std::sort(found.begin(), found.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(found, names);
+}
+
+// Backslashes typed into the folder show as "/"; below it they are part of
+// the names the system gives.
+TEST(Walk, TypedBackslashesShowAsSlashes) {
+    TempTree tree;
+    tree.file("a\\b/f", "needle");
+    tree.file("a\\b/c\\d/f", "needle");
+    search_run_now(str_view(tree.root + "/a\\b"), S("needle"));
+    std::set<std::string> folders;
+    results_begin_read();
+    for (u32 i = 0; i < result_file_count(); i++) folders.insert(text_of(result_file(i)->folder));
+    results_end_read();
+    EXPECT_EQ(folders, (std::set<std::string>{tree.root + "/a/b", tree.root + "/a/b/c\\d"}));
+}
+
+TEST(Walk, LinksAreFollowedAndLoopsEnd) {
+    TempTree tree;
+    tree.file("real/x", "needle");
+    tree.link("to-real", "real");
+    tree.link("to-x", "real/x");
+    tree.link("real/up", "..");           // back to the searched folder
+    tree.link("real/self", ".");          // to itself
+    tree.file("m1/f", "needle");
+    tree.file("m2/f", "needle");
+    tree.link("m1/to-m2", "../m2");       // two folders linking to each other
+    tree.link("m2/to-m1", "../m1");
+    tree.link("broken", "missing");
+    tree.fifo("pipe");
+    tree.fifo("real/pipe");
+    std::vector<std::string> found = match_paths(search_rows(tree.root, "needle"));
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> expected = {"m1/f", "m1/to-m2/f", "m2/f", "m2/to-m1/f", "real/x", "to-real/x", "to-x"};
+    EXPECT_EQ(found, expected);
+}
+
+TEST(Walk, MaxFileSize) {
+    TempTree tree;
+    tree.file("small/f", "needle" + std::string(94, '.'));  // 100 bytes
+    tree.file("large/f", "needle" + std::string(95, '.'));  // 101 bytes
+    struct { i64 limit; std::vector<std::string> found; } cases[] = {
+        {100, {"small/f"}}, {101, {"large/f", "small/f"}}, {0, {"large/f", "small/f"}},
+    };
+    i64 saved = max_file_size;
+    for (auto &c : cases) {
+        max_file_size = c.limit;
+        std::vector<std::string> found = match_paths(search_rows(tree.root, "needle"));
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.found) << c.limit;
+        results_begin_read();
+        EXPECT_EQ(result_file_count(), c.found.size()) << "skipped files get no record";
+        results_end_read();
+    }
+    max_file_size = saved;
+}
+
+TEST(Walk, AFileShorterThanTheQueryGetsARecordAndNoRows) {
+    TempTree tree;
+    tree.file("f", "nee");
+    EXPECT_TRUE(search_rows(tree.root, "needle").empty());
+    results_begin_read();
+    EXPECT_EQ(result_file_count(), 1u);
+    results_end_read();
+}
+
+static u64 completion_total() {
+    results_begin_read();
+    u64 total = completion_match_count() + completion_other_count();
+    results_end_read();
+    return total;
+}
+
+TEST(Job, ChoiceOfSearchCompletionOrNothing) {
+    TempTree tree;
+    tree.file("dir/f", "needle");
+    tree.folder("dir/sub");
+    struct { std::string path, query; u64 rows, completions; } cases[] = {
+        {tree.at("dir"), "needle", 2, 0},
+        {tree.at("dir"), "", 0, 0},          // an empty query searches nothing
+        {tree.at("dir/"), "needle", 0, 1},   // a trailing "/" lists completions only
+        {tree.at("dir/f"), "needle", 0, 0},  // a file: a search that finds nothing
+        {tree.at("dir/s"), "needle", 0, 1},  // not a path: completions
+        {"", "needle", 0, 0},
+    };
+    for (auto &c : cases) {
+        EXPECT_EQ(search_rows(c.path, c.query).size(), c.rows) << c.path << " " << c.query;
+        EXPECT_EQ(completion_total(), c.completions) << c.path;
+        EXPECT_EQ(search_running.load(), 0);
+    }
+}
+
+TEST(Job, ARaisedRequestHidesTheRowsAndScrollsToTheTop) {
+    TempTree tree;
+    tree.file("f", "needle");
+    search_run_now(str_view(tree.root), S("needle"));
+    results_begin_read();
+    EXPECT_EQ(result_line_count(), 2u);
+    results_end_read();
+    result_scroll.store(5);
+    search_request(str_view(tree.root), S("needle2"));
+    EXPECT_EQ(result_scroll.load(), 0);
+    EXPECT_EQ(search_requested.load(), 1);
+    EXPECT_EQ(needs_redraw.load(), 1);
+    results_begin_read();
+    EXPECT_EQ(result_line_count(), 0u);
+    results_end_read();
+}
+
+TEST(Job, CallbacksStopAtOnceOnANewRequest) {
+    TempTree tree;
+    std::string file = tree.file("f", "needle");
+    search_run_now(str_view(tree.root), S("needle"));
+    search_requested.store(1);
+    Str folder = str_view(tree.root);
+    EXPECT_FALSE(match_file(folder, S("f"), 6, false));
+    EXPECT_FALSE(walk_subfolder(folder, S("sub"), 0, true));
+    EXPECT_FALSE(collect_completion(folder, S("sub"), 0, true));
+    results_begin_read();
+    EXPECT_EQ(result_file_count(), 1u);
+    EXPECT_EQ(completion_match_count() + completion_other_count(), 0u);
+    results_end_read();
+    search_requested.store(0);
+}
+
+// Completions ----------------------------------------------------------------
+
+static std::vector<std::string> listing_order(const std::string &folder) {
+    std::vector<std::string> names;
+    DIR *dir = opendir(folder.c_str());
+    while (dirent *entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != ".." && entry->d_type == DT_DIR) names.push_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+TEST(Completion, PrefixAndOthersInListingOrder) {
+    TempTree tree;
+    for (const char *name : {"Projects", "programs", "Music", "\xc3\x89lan", "pro"}) tree.folder(name);
+    tree.file("profile.txt", "");
+    std::vector<std::string> order = listing_order(tree.root);
+    auto in_order = [&](std::set<std::string> names) {
+        std::vector<std::string> listed;
+        for (auto &name : order) {
+            if (names.count(name)) listed.push_back(name);
+        }
+        return listed;
+    };
+    std::set<std::string> all(order.begin(), order.end());
+    struct { std::string typed; std::set<std::string> matches, others; } cases[] = {
+        {"/pro", {"Projects", "programs", "pro"}, {"Music", "\xc3\x89lan"}},
+        {"/PRO", {"Projects", "programs", "pro"}, {"Music", "\xc3\x89lan"}},
+        {"/progr", {"programs"}, {"Projects", "Music", "\xc3\x89lan", "pro"}},
+        {"/Musical", {}, {"Projects", "programs", "Music", "\xc3\x89lan", "pro"}}, // longer than the name
+        {"/\xc3\xa9", {}, all},                                                    // no case beyond ASCII
+        {"/", all, {}},
+        {"///", all, {}},
+        {"/missing/x", {}, {}},
+    };
+    for (auto &c : cases) {
+        search_run_now(str_view(tree.root + c.typed), S("q"));
+        std::vector<std::string> matches, others;
+        results_begin_read();
+        for (u64 i = 0; i < completion_match_count(); i++) matches.push_back(text_of(completion_match(i)));
+        for (u64 i = 0; i < completion_other_count(); i++) others.push_back(text_of(completion_other(i)));
+        EXPECT_EQ(result_line_count(), 0u);
+        results_end_read();
+        EXPECT_EQ(matches, in_order(c.matches)) << c.typed;
+        EXPECT_EQ(others, in_order(c.others)) << c.typed;
+    }
+}
+
+TEST(Completion, NothingWithoutASlashAfterTheFirstByte) {
+    for (const char *typed : {"", "abc", "/vorrex-surely-missing", "/"}) {
+        search_run_now(str_from_cstr(typed), S("q"));
+        EXPECT_EQ(completion_total(), 0u) << typed;
+    }
+}
