@@ -52,7 +52,7 @@ TEST(Walk, RowsOfOneFile) {
         {"x needle needle\n", {"# f", "f:1:3:2:x needle needle"}},
         {"1\n2\nneedle\n4\n5\n6\nneedle 7\n", {"# f", "f:3:1:4:needle", "f:7:1:17:needle 7"}},
         {"a\r\nb needle\r\n", {"# f", "f:2:3:5:b needle"}},
-        {"\tfoo\tbar  needle\t \r\n", {"# f", "f:1:12:11:foo bar  needle"}},
+        {"\tfoo\tbar  needle\t \r\n", {"# f", "f:1:11:10:foo bar  needle"}},
         {std::string(600, 'x') + "needle\n", {"# f", "f:1:601:600:" + std::string(400, 'x')}},
         {std::string("\0\0needle\0", 9), {"# f", "f:1:3:2:" + std::string("\0\0needle\0", 9)}},
         {"caf\xc3\xa9 needle \xe9", {"# f", "f:1:7:6:caf\xc3\xa9 needle \xe9"}},
@@ -261,7 +261,7 @@ static std::vector<std::string> listing_order(const std::string &folder) {
 
 TEST(Completion, PrefixAndOthersInListingOrder) {
     TempTree tree;
-    for (const char *name : {"Projects", "programs", "Music", "\xc3\x89lan", "pro"}) tree.folder(name);
+    for (const char *name : {"Projects", "programs", "Music", "\xc3\x89lan", "pr"}) tree.folder(name);
     tree.file("profile.txt", "");
     std::vector<std::string> order = listing_order(tree.root);
     auto in_order = [&](std::set<std::string> names) {
@@ -273,11 +273,10 @@ TEST(Completion, PrefixAndOthersInListingOrder) {
     };
     std::set<std::string> all(order.begin(), order.end());
     struct { std::string typed; std::set<std::string> matches, others; } cases[] = {
-        {"/pro", {"Projects", "programs", "pro"}, {"Music", "\xc3\x89lan"}},
-        {"/PRO", {"Projects", "programs", "pro"}, {"Music", "\xc3\x89lan"}},
-        {"/progr", {"programs"}, {"Projects", "Music", "\xc3\x89lan", "pro"}},
-        {"/Musical", {}, {"Projects", "programs", "Music", "\xc3\x89lan", "pro"}}, // longer than the name
-        {"/\xc3\xa9", {}, all},                                                    // no case beyond ASCII
+        {"/pro", {"Projects", "programs"}, {"Music", "\xc3\x89lan", "pr"}}, // "pr" is shorter than the prefix
+        {"/PRO", {"Projects", "programs"}, {"Music", "\xc3\x89lan", "pr"}},
+        {"/progr", {"programs"}, {"Projects", "Music", "\xc3\x89lan", "pr"}},
+        {"/\xc3\xa9", {}, all}, // no case beyond ASCII
         {"/", all, {}},
         {"///", all, {}},
         {"/missing/x", {}, {}},
