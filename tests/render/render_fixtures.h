@@ -1,0 +1,50 @@
+// Shared by the render tests: the installed font and a way to start over
+// with a fresh copy of it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/os.h"
+#include "render/canvas.h"
+#include "render/font.h"
+
+#define SOURCE_CODE_PRO VORREX_BUILD_DIR "/source_code_pro.otf"
+// A font with kerning pairs, from Debian's fonts-dejavu-core.
+#define DEJAVU_SANS "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+
+// The program never releases a font; tests do, so each starts from nothing.
+inline void release_font(Font *released) {
+    for (u64 i = 0; i < released->sizes.count; i++) {
+        SizedFont *sized = array_at<SizedFont>(released->sizes, i);
+        os_free(sized->pool.data);
+        os_free(sized->glyphs.data);
+    }
+    if (released->sizes.data) os_free(released->sizes.data);
+    if (released->file.data) os_free_file(&released->file);
+    *released = Font{};
+}
+
+// Makes the named font the current one for the test's duration.
+class FontTest : public ::testing::Test {
+protected:
+    void use_font(const char *path) {
+        release_font(&font);
+        font = load_font(str_from_cstr(path));
+        ASSERT_TRUE(font_loaded(font)) << path;
+    }
+    void SetUp() override { use_font(SOURCE_CODE_PRO); }
+    void TearDown() override { release_font(&font); }
+};
+
+// A small canvas filled with one value.
+struct TestCanvas {
+    std::vector<u32> storage;
+    Canvas canvas;
+    TestCanvas(i32 width, i32 height, u32 fill) : storage((size_t)width * height, fill) {
+        canvas = Canvas{width, height, storage.data(), storage.size() * sizeof(u32)};
+    }
+    u32 at(i32 x, i32 y) const { return storage[(size_t)y * canvas.width + x]; }
+    Rect bounds() const { return canvas_bounds(canvas); }
+};
