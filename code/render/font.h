@@ -47,3 +47,5 @@ SizedFont *get_sized_font(i32 pixel_size);
 // Valid until the next insertion into the same size's glyphs.
 Glyph *lookup_glyph(SizedFont *sized, u32 code);
 Glyph *add_glyph(SizedFont *sized, u32 code);
+// The curve applied to rasterised coverage: darkens light edge pixels.
+u8 shape_coverage(u8 coverage);

@@ -1,0 +1,157 @@
+#define STB_TRUETYPE_IMPLEMENTATION
+#include "render/font.h"
+
+#include <cstdint>
+
+#include "platform/os.h"
+
+Font font;
+
+static const u64 POOL_INITIAL_CAPACITY = 0x20000;
+static const u64 POOL_LINEAR_GROWTH = 0x4000000;
+static const u64 HEAP_SIZE_LIMIT = 0xFFFFFFFFull;
+static const u64 FIRST_GLYPHS = 128;
+
+static u32 read_u32(const u8 *p) { return (u32)p[0] << 24 | (u32)p[1] << 16 | (u32)p[2] << 8 | p[3]; }
+
+// The font reader trusts the table directory, so a file that is not a font
+// (or is cut short) must be turned away before it reads past the end.
+static bool tables_inside_file(Str file, int offset) {
+    const u64 directory_header = 12, record_size = 16;
+    if (offset < 0 || (u64)offset + directory_header > file.size) return false;
+    const u8 *directory = (const u8 *)file.data + offset;
+    u64 table_count = (u64)directory[4] << 8 | directory[5];
+    if ((u64)offset + directory_header + table_count * record_size > file.size) return false;
+    for (u64 i = 0; i < table_count; i++) {
+        const u8 *record = directory + directory_header + i * record_size;
+        u64 table_offset = read_u32(record + 8), table_length = read_u32(record + 12);
+        if (table_offset + table_length > file.size) return false;
+    }
+    return true;
+}
+
+Font load_font(Str path) {
+    Font loaded = {};
+    Str file = os_read_file(path);
+    if (!file.data) return loaded;
+    const u8 *bytes = (const u8 *)file.data;
+    int offset = stbtt_GetFontOffsetForIndex(bytes, 0);
+    if (!tables_inside_file(file, offset) || !stbtt_InitFont(&loaded.info, bytes, offset)) {
+        os_free_file(&file);
+        return Font{};
+    }
+    loaded.file = file;
+    loaded.sizes = array_create(sizeof(SizedFont), 8);
+    return loaded;
+}
+
+SizedFont *get_sized_font(i32 pixel_size) {
+    if (!font_loaded(font)) return nullptr;
+    u64 position = 0;
+    for (; position < font.sizes.count; position++) {
+        SizedFont *sized = array_at<SizedFont>(font.sizes, position);
+        if (sized->pixel_size == pixel_size) return sized;
+        if (sized->pixel_size > pixel_size) break;
+    }
+    SizedFont *sized = (SizedFont *)array_insert(&font.sizes, sizeof(SizedFont), position, nullptr);
+    if (!sized) return nullptr;
+    *sized = SizedFont{};
+    sized->info = &font.info;
+    sized->scale = stbtt_ScaleForPixelHeight(&font.info, (f32)pixel_size);
+    sized->pixel_size = pixel_size;
+    sized->pool.data = (u8 *)os_alloc((u32)POOL_INITIAL_CAPACITY + 1);
+    sized->pool.capacity = sized->pool.data ? POOL_INITIAL_CAPACITY : 0;
+    sized->glyphs = array_create(sizeof(Glyph), FIRST_GLYPHS);
+    for (u32 code = 0; code < FIRST_GLYPHS; code++) add_glyph(sized, code);
+    return sized;
+}
+
+Glyph *lookup_glyph(SizedFont *sized, u32 code) {
+    if (code < FIRST_GLYPHS) return array_at<Glyph>(sized->glyphs, code);
+    for (u64 i = FIRST_GLYPHS; i < sized->glyphs.count; i++) {
+        Glyph *glyph = array_at<Glyph>(sized->glyphs, i);
+        if (glyph->code == code) return glyph;
+        if (glyph->code > code) break;
+    }
+    return add_glyph(sized, code);
+}
+
+// Makes room for size more bytes at the end of the pool, moving every
+// bitmap reference along when the pool moves. Returns the room, or null
+// when the pool cannot grow.
+static u8 *pool_reserve(SizedFont *sized, u64 size) {
+    GlyphPool *pool = &sized->pool;
+    if (!pool->data || size > HEAP_SIZE_LIMIT - pool->used) return nullptr;
+    if (pool->used + size > pool->capacity) {
+        u64 capacity = pool->capacity;
+        while (capacity < pool->used + size) capacity += capacity > POOL_LINEAR_GROWTH - 1 ? POOL_LINEAR_GROWTH : capacity;
+        if (capacity + 1 > HEAP_SIZE_LIMIT) return nullptr;
+        u8 *moved = (u8 *)os_realloc(pool->data, (u32)(capacity + 1));
+        if (!moved) return nullptr;
+        if (moved != pool->data) {
+            uintptr_t old_base = (uintptr_t)pool->data;
+            for (u64 i = 0; i < sized->glyphs.count; i++) {
+                Glyph *glyph = array_at<Glyph>(sized->glyphs, i);
+                if (glyph->bitmap) glyph->bitmap = moved + ((uintptr_t)glyph->bitmap - old_base);
+            }
+        }
+        pool->data = moved;
+        pool->capacity = capacity;
+    }
+    u8 *room = pool->data + pool->used;
+    pool->used += size;
+    return room;
+}
+
+// v := (1 - (1 - v/255)^2) * 255, once for every value.
+struct CoverageCurve {
+    u8 values[256];
+};
+
+static CoverageCurve make_coverage_curve() {
+    CoverageCurve curve;
+    for (int v = 0; v < 256; v++) {
+        f32 u = 1.0f - (f32)v / 255.0f;
+        curve.values[v] = (u8)(i32)((1.0f - u * u) * 255.0f);
+    }
+    return curve;
+}
+
+static const CoverageCurve coverage_curve = make_coverage_curve();
+
+u8 shape_coverage(u8 coverage) { return coverage_curve.values[coverage]; }
+
+Glyph *add_glyph(SizedFont *sized, u32 code) {
+    Glyph glyph = {};
+    glyph.code = code;
+    if (code >= 32) {
+        const stbtt_fontinfo *info = sized->info;
+        f32 scale = sized->scale;
+        int index = stbtt_FindGlyphIndex(info, (int)code);
+        int advance_width = 0, left_side_bearing = 0;
+        stbtt_GetGlyphHMetrics(info, index, &advance_width, &left_side_bearing);
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        stbtt_GetGlyphBitmapBox(info, index, scale, scale, &x0, &y0, &x1, &y1);
+        glyph.glyph_index = (u32)index;
+        glyph.advance = (i32)((f32)advance_width * scale);
+        glyph.x_offset = x0;
+        glyph.y_offset = y0;
+        glyph.width = x1 - x0;
+        glyph.height = y1 - y0;
+        if (glyph.width < 0 || glyph.height < 0) glyph.width = glyph.height = 0; // from a negative size
+        u64 size = (u64)glyph.width * (u64)glyph.height;
+        glyph.bitmap = pool_reserve(sized, size);
+        if (glyph.bitmap) {
+            stbtt_MakeGlyphBitmap(info, glyph.bitmap, glyph.width, glyph.height, glyph.width, scale, scale, index);
+            for (u64 i = 0; i < size; i++) glyph.bitmap[i] = coverage_curve.values[glyph.bitmap[i]];
+        } else {
+            // No room for the shape: keep the metrics, draw nothing.
+            glyph.width = 0;
+            glyph.height = 0;
+            glyph.bitmap = sized->pool.data + sized->pool.used;
+        }
+    }
+    u64 position = 0;
+    while (position < sized->glyphs.count && array_at<Glyph>(sized->glyphs, position)->code <= code) position++;
+    return (Glyph *)array_insert(&sized->glyphs, sizeof(Glyph), position, &glyph);
+}
