@@ -94,6 +94,33 @@ void blend_rect(Canvas *canvas, Rect clip, Rect rect, u32 colour) {
     }
 }
 
+// a / 255 and 1 - a / 255 for every 8-bit opacity, so that drawing glyphs
+// divides nothing per pixel.
+struct OpacityTable {
+    f32 opacity[256];
+    f32 keep[256];
+};
+
+static OpacityTable make_opacity_table() {
+    OpacityTable table;
+    for (int a = 0; a < 256; a++) {
+        table.opacity[a] = (f32)a / 255.0f;
+        table.keep[a] = 1.0f - table.opacity[a];
+    }
+    return table;
+}
+
+static const OpacityTable opacity_table = make_opacity_table();
+
+// blend_pixel onto an opaque destination, with the opacity from the table.
+static inline u32 blend_opaque_pixel(u32 src, u32 a, u32 dst) {
+    f32 sa = opacity_table.opacity[a], keep = opacity_table.keep[a];
+    u32 blue = (u32)(i32)((f32)(src & 0xFF) * sa + (f32)(dst & 0xFF) * keep);
+    u32 green = (u32)(i32)((f32)((src >> 8) & 0xFF) * sa + (f32)((dst >> 8) & 0xFF) * keep);
+    u32 red = (u32)(i32)((f32)((src >> 16) & 0xFF) * sa + (f32)((dst >> 16) & 0xFF) * keep);
+    return 0xFF000000u | red << 16 | green << 8 | blue;
+}
+
 void blit_coverage(Canvas *canvas, Rect clip, const u8 *bitmap, i32 bitmap_w, i32 bitmap_h, Rect source,
                    i32 x, i32 y, u32 colour) {
     u32 alpha = colour >> 24;
@@ -108,14 +135,23 @@ void blit_coverage(Canvas *canvas, Rect clip, const u8 *bitmap, i32 bitmap_w, i3
         const u8 *coverage = bitmap + (i64)(area.skip_y + row) * bitmap_w + area.skip_x;
         u32 *pixel = canvas->pixels + (i64)(area.y + row) * canvas->width + area.x;
         for (i32 column = 0; column < area.w; column++) {
-            u32 a = (u32)(i32)((f32)coverage[column] * colour_opacity);
+            u32 cov = coverage[column];
             u32 dst = pixel[column];
+            u32 dst_alpha = dst >> 24;
+            if (cov == 0) { // no ink: only an empty pixel takes the colour (with alpha 0)
+                if (dst_alpha == 0) pixel[column] = rgb;
+                continue;
+            }
+            // With an opaque colour the ink's opacity is the coverage itself.
+            u32 a = alpha == 255 ? cov : (u32)(i32)((f32)cov * colour_opacity);
             if (a == 255) {
                 pixel[column] = rgb | 0xFF000000u;
-            } else if ((dst >> 24) == 0) {
+            } else if (dst_alpha == 0) {
                 pixel[column] = rgb | a << 24;
+            } else if (dst_alpha == 255) {
+                if (a != 0) pixel[column] = blend_opaque_pixel(rgb, a, dst);
             } else if (a != 0) {
-                pixel[column] = blend_pixel(rgb, (f32)a / 255.0f, dst);
+                pixel[column] = blend_pixel(rgb, opacity_table.opacity[a], dst);
             }
         }
     }

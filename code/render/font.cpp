@@ -11,6 +11,8 @@ static const u64 POOL_INITIAL_CAPACITY = 0x20000;
 static const u64 POOL_LINEAR_GROWTH = 0x4000000;
 static const u64 HEAP_SIZE_LIMIT = 0xFFFFFFFFull;
 static const u64 FIRST_GLYPHS = 128;
+// Finding the first font reads this much of a collection's header.
+static const u64 SMALLEST_FONT_HEADER = 16;
 
 static u32 read_u32(const u8 *p) { return (u32)p[0] << 24 | (u32)p[1] << 16 | (u32)p[2] << 8 | p[3]; }
 
@@ -35,7 +37,7 @@ Font load_font(Str path) {
     Str file = os_read_file(path);
     if (!file.data) return loaded;
     const u8 *bytes = (const u8 *)file.data;
-    int offset = stbtt_GetFontOffsetForIndex(bytes, 0);
+    int offset = file.size >= SMALLEST_FONT_HEADER ? stbtt_GetFontOffsetForIndex(bytes, 0) : -1;
     if (!tables_inside_file(file, offset) || !stbtt_InitFont(&loaded.info, bytes, offset)) {
         os_free_file(&file);
         return Font{};

@@ -110,6 +110,20 @@ TEST(BlitCoverage, PerPixelRules) {
     }
 }
 
+// Ink of coverage a in an opaque colour blends exactly like a rectangle of
+// alpha a, over opaque and translucent pixels alike.
+TEST(BlitCoverage, InkBlendsLikeTranslucentFill) {
+    for (u32 destination : {0xFF1A1A1Au, 0xFFF0E0D0u, 0x800000FFu, 0x01FFFFFFu, 0xFE7F7F7Fu}) {
+        for (u32 a = 1; a < 255; a++) {
+            TestCanvas inked(1, 1, destination), filled(1, 1, destination);
+            u8 coverage = (u8)a;
+            blit_coverage(&inked.canvas, inked.bounds(), &coverage, 1, 1, Rect{0, 0, 1, 1}, 0, 0, 0xFF3399CC);
+            blend_rect(&filled.canvas, filled.bounds(), Rect{0, 0, 1, 1}, a << 24 | 0x3399CC);
+            ASSERT_EQ(inked.at(0, 0), filled.at(0, 0)) << std::hex << destination << " " << a;
+        }
+    }
+}
+
 // Drawn onto an empty canvas in opaque colour, each pixel's alpha is the
 // coverage that landed there, which shows which bitmap pixel went where.
 TEST(BlitCoverage, DrawsTheVisibleInnerPart) {
