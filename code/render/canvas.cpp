@@ -30,20 +30,37 @@ static bool clip_area(const Canvas &canvas, Rect clip, i32 x, i32 y, i32 w, i32 
     return true;
 }
 
+// a / 255 and 1 - a / 255 for every 8-bit opacity, so that blending
+// divides nothing per pixel.
+struct OpacityTable {
+    f32 opacity[256];
+    f32 keep[256];
+};
+
+static OpacityTable make_opacity_table() {
+    OpacityTable table;
+    for (int a = 0; a < 256; a++) {
+        table.opacity[a] = (f32)a / 255.0f;
+        table.keep[a] = 1.0f - table.opacity[a];
+    }
+    return table;
+}
+
+static const OpacityTable opacity_table = make_opacity_table();
+
 static inline u32 channel(u32 colour, int shift) { return (colour >> shift) & 0xFF; }
 
-// Blends a source colour's red, green and blue with opacity sa (0 < sa < 1)
+// Blends a source colour's red, green and blue with opacity a (1 to 254)
 // onto a destination pixel whose alpha is not 0.
-static inline u32 blend_pixel(u32 src, f32 sa, u32 dst) {
+static inline u32 blend_pixel(u32 src, u32 a, u32 dst) {
+    f32 sa = opacity_table.opacity[a];
     u32 dst_alpha = dst >> 24;
-    if (dst_alpha == 255) {
-        f32 keep = 1.0f - sa;
-        u32 result = 0xFF000000u;
-        for (int shift = 0; shift <= 16; shift += 8) {
-            f32 value = (f32)channel(src, shift) * sa + (f32)channel(dst, shift) * keep;
-            result |= (u32)(i32)value << shift;
-        }
-        return result;
+    if (dst_alpha == 255) { // the usual case: the canvas is cleared opaque
+        f32 keep = opacity_table.keep[a];
+        u32 blue = (u32)(i32)((f32)channel(src, 0) * sa + (f32)channel(dst, 0) * keep);
+        u32 green = (u32)(i32)((f32)channel(src, 8) * sa + (f32)channel(dst, 8) * keep);
+        u32 red = (u32)(i32)((f32)channel(src, 16) * sa + (f32)channel(dst, 16) * keep);
+        return 0xFF000000u | red << 16 | green << 8 | blue;
     }
     // A translucent destination: the source is composed over it, both
     // opacities combine into the new alpha.
@@ -84,41 +101,13 @@ void blend_rect(Canvas *canvas, Rect clip, Rect rect, u32 colour) {
     }
     ClippedArea area;
     if (!clip_area(*canvas, clip, rect.x, rect.y, rect.w, rect.h, &area)) return;
-    f32 sa = (f32)alpha / 255.0f;
     for (i32 row = 0; row < area.h; row++) {
         u32 *pixel = canvas->pixels + (i64)(area.y + row) * canvas->width + area.x;
         for (i32 column = 0; column < area.w; column++) {
             u32 dst = pixel[column];
-            pixel[column] = (dst >> 24) == 0 ? colour : blend_pixel(colour, sa, dst);
+            pixel[column] = (dst >> 24) == 0 ? colour : blend_pixel(colour, alpha, dst);
         }
     }
-}
-
-// a / 255 and 1 - a / 255 for every 8-bit opacity, so that drawing glyphs
-// divides nothing per pixel.
-struct OpacityTable {
-    f32 opacity[256];
-    f32 keep[256];
-};
-
-static OpacityTable make_opacity_table() {
-    OpacityTable table;
-    for (int a = 0; a < 256; a++) {
-        table.opacity[a] = (f32)a / 255.0f;
-        table.keep[a] = 1.0f - table.opacity[a];
-    }
-    return table;
-}
-
-static const OpacityTable opacity_table = make_opacity_table();
-
-// blend_pixel onto an opaque destination, with the opacity from the table.
-static inline u32 blend_opaque_pixel(u32 src, u32 a, u32 dst) {
-    f32 sa = opacity_table.opacity[a], keep = opacity_table.keep[a];
-    u32 blue = (u32)(i32)((f32)(src & 0xFF) * sa + (f32)(dst & 0xFF) * keep);
-    u32 green = (u32)(i32)((f32)((src >> 8) & 0xFF) * sa + (f32)((dst >> 8) & 0xFF) * keep);
-    u32 red = (u32)(i32)((f32)((src >> 16) & 0xFF) * sa + (f32)((dst >> 16) & 0xFF) * keep);
-    return 0xFF000000u | red << 16 | green << 8 | blue;
 }
 
 void blit_coverage(Canvas *canvas, Rect clip, const u8 *bitmap, i32 bitmap_w, i32 bitmap_h, Rect source,
@@ -148,10 +137,8 @@ void blit_coverage(Canvas *canvas, Rect clip, const u8 *bitmap, i32 bitmap_w, i3
                 pixel[column] = rgb | 0xFF000000u;
             } else if (dst_alpha == 0) {
                 pixel[column] = rgb | a << 24;
-            } else if (dst_alpha == 255) {
-                if (a != 0) pixel[column] = blend_opaque_pixel(rgb, a, dst);
             } else if (a != 0) {
-                pixel[column] = blend_pixel(rgb, opacity_table.opacity[a], dst);
+                pixel[column] = blend_pixel(rgb, a, dst);
             }
         }
     }
