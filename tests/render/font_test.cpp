@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,7 +38,7 @@ TEST(LoadFont, FilesThatAreNotFontsLeaveNoFont) {
         {"cut short", real.substr(0, 2000)},
         {"table past the end", bad_table},
     };
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("vorrex_font_test_" + std::to_string(getpid()));
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("vorrex_font_test_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(folder);
     for (auto &c : cases) {
         std::filesystem::path file = folder / "font.otf";
