@@ -44,17 +44,20 @@ static u64 rarest_byte_offset(Str query) {
     return best;
 }
 
-// Eight bytes at a time: a byte of x is zero exactly when the top bit of its
-// lane in `zero` is set (no carry crosses lanes).
+// Sixteen bytes at a time: each lane of `lanes` counts the line feeds seen
+// at its position, for at most 255 blocks before they are added up.
+typedef u8 Bytes16 __attribute__((vector_size(16)));
+
 static u64 count_line_feeds(const char *bytes, u64 size) {
-    const u64 ones = 0x0101010101010101ull, low7 = ones * 0x7F, line_feeds = ones * '\n';
     u64 count = 0, i = 0;
-    for (; i + 8 <= size; i += 8) {
-        u64 word;
-        memcpy(&word, bytes + i, 8);
-        u64 x = word ^ line_feeds;
-        u64 zero = ~(((x & low7) + low7) | x) & (ones * 0x80);
-        count += ((zero >> 7) * ones) >> 56;
+    while (i + 16 <= size) {
+        Bytes16 lanes = {};
+        for (u32 block = 0; block < 255 && i + 16 <= size; block++, i += 16) {
+            Bytes16 chunk;
+            memcpy(&chunk, bytes + i, 16);
+            lanes -= (Bytes16)(chunk == (Bytes16){} + '\n');
+        }
+        for (u32 lane = 0; lane < 16; lane++) count += lanes[lane];
     }
     for (; i < size; i++) count += bytes[i] == '\n';
     return count;
@@ -75,7 +78,8 @@ void scan_lines(Str contents, Str query, LineFound found, void *context) {
         const char *hit = (const char *)memchr(base + from + rare, rare_byte, last - from + 1);
         if (!hit) return;
         u64 at = (u64)(hit - base) - rare;
-        if (memcmp(base + at, query.data, q) != 0) {
+        if (base[at] != query.data[0] || base[at + q - 1] != query.data[q - 1] ||
+            memcmp(base + at, query.data, q) != 0) {
             from = at + 1;
             continue;
         }
@@ -178,6 +182,29 @@ static bool is_on_walk_path(OsFileId id) {
     return false;
 }
 
+// The subfolders of the folder being listed are gathered during the listing
+// of its files, so that each folder is listed once; the walk then goes into
+// them in listing order, exactly as a second listing would.
+struct SubfolderName {
+    Str name;
+    SubfolderName *next;
+};
+static SubfolderName **subfolder_tail; // where the current listing appends
+
+static bool match_file_or_keep_subfolder(Str folder, Str name, u64 size, bool is_folder) {
+    if (!is_folder) return match_file(folder, name, size, is_folder);
+    if (new_request_raised()) return false;
+    // Arena allocations are not aligned; the record needs 8 bytes.
+    u64 address = (u64)arena_alloc(&search_arena, sizeof(SubfolderName) + 7);
+    Str copy = str_copy(&search_arena, name);
+    if (!address || !copy.data) return true;
+    SubfolderName *kept = (SubfolderName *)((address + 7) & ~7ull);
+    *kept = SubfolderName{copy, nullptr};
+    *subfolder_tail = kept;
+    subfolder_tail = &kept->next;
+    return true;
+}
+
 // A folder's files, then its subfolders. A folder reached again through a
 // link below itself is not entered again, so link loops end.
 static void walk_folder(Str folder) {
@@ -185,8 +212,14 @@ static void walk_folder(Str folder) {
     if (!os_folder_id(folder, &id) || is_on_walk_path(id)) return;
     if (!array_push(&job.ancestors, sizeof(OsFileId), &id)) return;
     u64 depth = job.ancestors.count;
-    os_list_folder(folder, match_file);
-    if (!new_request_raised()) os_list_folder(folder, walk_subfolder);
+    SubfolderName *subfolders = nullptr;
+    SubfolderName **outer_tail = subfolder_tail;
+    subfolder_tail = &subfolders;
+    os_list_folder(folder, match_file_or_keep_subfolder);
+    subfolder_tail = outer_tail;
+    for (SubfolderName *subfolder = subfolders; subfolder; subfolder = subfolder->next) {
+        if (!walk_subfolder(folder, subfolder->name, 0, true)) break;
+    }
     job.ancestors.count = depth - 1;
 }
 

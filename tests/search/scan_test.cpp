@@ -83,7 +83,8 @@ TEST(Scan, AgreesWithThePlainScanOnRandomText) {
         return s;
     };
     for (int round = 0; round < 4000; round++) {
-        std::string contents = text(random() % 200);
+        // Some texts are long enough for the line counting's wide blocks.
+        std::string contents = text(round % 100 == 0 ? 20000 + random() % 5000 : random() % 200);
         std::string query = text(1 + random() % 4);
         ASSERT_EQ(fast_scan(contents, query), plain_scan(contents, query))
             << "round " << round << " query size " << query.size();

@@ -132,13 +132,9 @@ static void describe_entry(int folder_fd, const struct dirent *entry, u64 *size,
 void os_list_folder(Str folder, OsEntryCallback callback) {
     PosixPath p;
     if (!to_posix_path(folder, &p)) return;
-    int fd = open_retrying(p.text, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
-    DIR *dir = fdopendir(fd);
-    if (!dir) {
-        close(fd);
-        return;
-    }
+    DIR *dir = opendir(p.text);
+    if (!dir) return;
+    int fd = dirfd(dir);
     while (struct dirent *entry = readdir(dir)) {
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;

@@ -1,0 +1,87 @@
+// vorrex-search [--max-file-size BYTES] FOLDER QUERY
+//
+// Runs the program's folder search once and prints every match row in result
+// order as PATH:ROW:COLUMN:TEXT, the form editors read as a list of places.
+// Exit status: 0 when a row was printed, 1 when none, 2 on a usage error, an
+// empty query or a FOLDER that is not a folder.
+#include <cstdio>
+#include <cstring>
+
+#include "app/settings.h"
+#include "platform/os.h"
+#include "search/search.h"
+#include "search/walk.h"
+
+static const char USAGE[] = "usage: vorrex-search [--max-file-size BYTES] FOLDER QUERY\n";
+
+static int fail(const char *message) {
+    fputs(message, stderr);
+    return 2;
+}
+
+// Digits only; false for anything else or a value beyond i64.
+static bool parse_size(const char *text, i64 *value) {
+    if (!*text) return false;
+    u64 number = 0;
+    for (const char *c = text; *c; c++) {
+        if (*c < '0' || *c > '9') return false;
+        if (number > (u64)INT64_MAX / 10) return false;
+        number = number * 10 + (u64)(*c - '0');
+        if (number > (u64)INT64_MAX) return false;
+    }
+    *value = (i64)number;
+    return true;
+}
+
+static void write_str(Str text) { fwrite(text.data, 1, text.size, stdout); }
+
+static void write_number(u32 value) {
+    char digits[10];
+    u32 at = sizeof(digits);
+    do digits[--at] = (char)('0' + value % 10);
+    while ((value /= 10) != 0);
+    fwrite(digits + at, 1, sizeof(digits) - at, stdout);
+}
+
+int main(int argc, char **argv) {
+    int next = 1;
+    max_file_size = 10000000;
+    if (next < argc && strcmp(argv[next], "--max-file-size") == 0) {
+        if (next + 1 >= argc || !parse_size(argv[next + 1], &max_file_size)) return fail(USAGE);
+        next += 2;
+    }
+    if (argc - next != 2) return fail(USAGE);
+    Str folder = str_from_cstr(argv[next]);
+    Str query = str_from_cstr(argv[next + 1]);
+    while (folder.size && folder.data[folder.size - 1] == '/') folder.size--;
+    if (query.size == 0) return fail("vorrex-search: the query is empty\n");
+    OsFileId id;
+    if (!os_folder_id(folder, &id)) return fail("vorrex-search: FOLDER is not a folder\n");
+
+    search_run_now(folder, query);
+
+    static char output[1 << 16];
+    setvbuf(stdout, output, _IOFBF, sizeof(output));
+    u64 printed = 0;
+    results_begin_read();
+    u64 count = result_line_count();
+    for (u64 i = 0; i < count; i++) {
+        const ResultLine *line = result_line(i);
+        if (line->is_file_header) continue;
+        const ResultFile *file = result_file(line->file_index);
+        write_str(file->folder);
+        fputc('/', stdout);
+        write_str(file->name);
+        fputc(':', stdout);
+        write_number(line->row);
+        fputc(':', stdout);
+        write_number(line->column);
+        fputc(':', stdout);
+        write_str(line->text);
+        fputc('\n', stdout);
+        printed++;
+    }
+    results_end_read();
+    fflush(stdout);
+    return printed ? 0 : 1;
+}
