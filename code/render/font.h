@@ -42,7 +42,8 @@ extern Font font; // the process's current font; all zero when none is loaded
 inline bool font_loaded(const Font &f) { return f.file.data != nullptr; }
 // An unloaded (all zero) Font when the file cannot be read or parsed.
 Font load_font(Str path);
-// Valid until the next call that creates a size.
+// Valid until the next call that creates a size; null while no font is
+// loaded (text then draws nothing).
 SizedFont *get_sized_font(i32 pixel_size);
 // Valid until the next insertion into the same size's glyphs.
 Glyph *lookup_glyph(SizedFont *sized, u32 code);

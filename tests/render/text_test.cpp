@@ -120,3 +120,12 @@ TEST_F(DrawText, KerningOfPairs) {
     EXPECT_EQ(draw_text(&t.canvas, 0, 50, 14, 14, 0xFFFFFFFF, S("T\ro")).width, t_advance + 4 + o_advance);
     EXPECT_EQ(draw_text(&t.canvas, 0, 50, 14, 14, 0xFFFFFFFF, S("T\no")).width, std::max(t_advance, o_advance));
 }
+
+TEST_F(DrawText, WithoutAFontNothingIsDrawn) {
+    release_font(&font);
+    EXPECT_EQ(get_sized_font(14), nullptr);
+    TestCanvas t(40, 40, 0xFF000000);
+    TextSize size = draw_text(&t.canvas, 5, 20, 14, 15, 0xFFFFFFFF, S("abc\ndef"));
+    EXPECT_EQ(size.width, 0);
+    for (u32 pixel : t.storage) ASSERT_EQ(pixel, 0xFF000000u);
+}
