@@ -16,4 +16,10 @@ extern Array saved_queries; // of SavedEntry, "saved_queries.txt", the query fie
 // Appends the file's entries and may restore the field's text.
 void load_saved_list(Array *list);
 // Rewrites the list's file from its field's text and its active entries.
+// The file is replaced as a whole: a failed write leaves the old one.
 void write_saved_list(Array *list);
+
+// The same with the files in the given folder (ending in "/") instead of
+// the executable's.
+void load_saved_list_in(Array *list, Str folder);
+void write_saved_list_in(Array *list, Str folder);

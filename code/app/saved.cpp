@@ -1,0 +1,83 @@
+#include "app/saved.h"
+
+#include <cstring>
+
+#include "app/main.h"
+#include "app/settings.h"
+#include "platform/os.h"
+
+Array saved_paths;
+Array saved_queries;
+
+// What tells the two lists apart.
+struct SavedListKind {
+    Str file_name;
+    StrBuf *field;
+    bool remember_field;
+    bool is_paths;
+};
+
+static SavedListKind saved_list_kind(const Array *list) {
+    if (list == &saved_paths) return {S("saved_paths.txt"), &path_field, remember_last_path, true};
+    return {S("saved_queries.txt"), &query_field, remember_last_query, false};
+}
+
+static Str saved_list_file(const SavedListKind &kind, Str folder) {
+    Str parts[] = {folder, kind.file_name, Str{}};
+    return str_join(&frame_arena, parts);
+}
+
+static void add_entry(Array *list, Str text) {
+    SavedEntry entry = {1, strbuf_from(text.size, text.data)};
+    array_push(list, sizeof(SavedEntry), &entry);
+}
+
+void load_saved_list_in(Array *list, Str folder) {
+    SavedListKind kind = saved_list_kind(list);
+    Str contents = os_read_file(saved_list_file(kind, folder));
+    if (contents.size == 0) {
+        os_free_file(&contents);
+        return;
+    }
+    for (u64 i = 0; i < contents.size; i++) {
+        if (contents.data[i] == '\\') contents.data[i] = '/';
+    }
+
+    u64 line_start = 0;
+    for (u64 line_number = 1; line_start <= contents.size; line_number++) {
+        const char *feed = (const char *)memchr(contents.data + line_start, '\n', contents.size - line_start);
+        u64 line_end = feed ? (u64)(feed - contents.data) : contents.size;
+        Str line = {line_end - line_start, contents.data + line_start};
+        if (feed && line.size > 0 && line.data[line.size - 1] == '\r') line.size--;
+
+        if (line_number == 1) {
+            if (line.size > 0 && kind.remember_field) strbuf_set(kind.field, line);
+        } else {
+            if (kind.is_paths) line = str_normalize_path(line, true);
+            if (line.size > 0) add_entry(list, line);
+        }
+        if (!feed) break;
+        line_start = line_end + 1;
+    }
+    os_free_file(&contents);
+}
+
+void write_saved_list_in(Array *list, Str folder) {
+    SavedListKind kind = saved_list_kind(list);
+    StrBuf content = strbuf_create(16384);
+    strbuf_append(&content, kind.field->size, kind.field->data);
+    for (u64 i = 0; i < list->count; i++) {
+        const SavedEntry *entry = array_at<SavedEntry>(*list, i);
+        if (!entry->active) continue;
+        strbuf_append(&content, 2, "\r\n");
+        strbuf_append(&content, entry->text.size, entry->text.data);
+    }
+    if (content.size <= 0xFFFFFFFFull) {
+        os_replace_file(saved_list_file(kind, folder), (u32)content.size, content.data);
+    }
+    strbuf_free(&content);
+}
+
+void load_saved_list(Array *list) { load_saved_list_in(list, os_exe_folder()); }
+
+void write_saved_list(Array *list) { write_saved_list_in(list, os_exe_folder()); }

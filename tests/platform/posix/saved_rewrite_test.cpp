@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "app/main.h"
+#include "app/saved.h"
+
+namespace fs = std::filesystem;
+
+static std::string read_file(const fs::path &file) {
+    std::stringstream bytes;
+    bytes << std::ifstream(file, std::ios::binary).rdbuf();
+    return bytes.str();
+}
+
+// A writer killed at any moment of a rewrite leaves the previous or the new
+// list, never a missing, empty or cut file.
+TEST(SavedListRewrite, KilledWriterLeavesOldOrNewContent) {
+    std::string pattern = (fs::temp_directory_path() / "vorrex-rewrite-XXXXXX").string();
+    fs::path folder = mkdtemp(pattern.data());
+    std::string folder_text = folder.string() + "/";
+    Str folder_str = {folder_text.size(), folder_text.data()};
+    if (!frame_arena.blocks) frame_arena = arena_create(1000000);
+    saved_queries = array_create(sizeof(SavedEntry), 128);
+    std::string body;
+    for (int i = 0; i < 3000; i++) {
+        std::string entry = "saved query number " + std::to_string(i) + std::string(60, 'x');
+        SavedEntry saved = {1, strbuf_from(entry.size(), entry.data())};
+        array_push(&saved_queries, sizeof(SavedEntry), &saved);
+        body += "\r\n" + entry;
+    }
+    const std::string old_content = "old" + body, new_content = "new" + body;
+    strbuf_set(&query_field, S("old"));
+    write_saved_list_in(&saved_queries, folder_str);
+    ASSERT_EQ(read_file(folder / "saved_queries.txt"), old_content);
+
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> delay_us(0, 4000);
+    for (int round = 0; round < 150; round++) {
+        pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            for (bool fresh = true; std::chrono::steady_clock::now() < give_up; fresh = !fresh) {
+                strbuf_set(&query_field, fresh ? S("new") : S("old"));
+                write_saved_list_in(&saved_queries, folder_str);
+            }
+            _exit(0);
+        }
+        usleep(delay_us(random));
+        kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
+        std::string content = read_file(folder / "saved_queries.txt");
+        ASSERT_TRUE(content == old_content || content == new_content)
+            << "round " << round << ": " << content.size() << " bytes starting " << content.substr(0, 8);
+    }
+    fs::remove_all(folder);
+}
