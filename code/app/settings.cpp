@@ -1,13 +1,196 @@
 #include "app/settings.h"
 
-#include "platform/os.h"
+#include <cmath>
+#include <cstring>
 
-i32 font_size = 14;
-i32 line_height = 15;
-i32 text_y_offset = 12;
+#include "app/main.h"
+#include "app/print.h"
+#include "foundation/number.h"
+#include "platform/os.h"
+#include "render/font.h"
+
+static const i32 DEFAULT_FONT_SIZE = 14;
+static const i32 DEFAULT_LINE_HEIGHT = 15;
+static const i32 DEFAULT_TEXT_Y_OFFSET = 12;
+static const i64 DEFAULT_MAX_FILE_SIZE = 10000000;
+static const Str DEFAULT_FONT_FILE = S("source_code_pro.otf");
+
+i32 font_size = DEFAULT_FONT_SIZE;
+i32 line_height = DEFAULT_LINE_HEIGHT;
+i32 text_y_offset = DEFAULT_TEXT_Y_OFFSET;
 bool show_full_paths = false;
 bool remember_last_path = true;
 bool remember_last_query = true;
-i64 max_file_size = 10000000;
+i64 max_file_size = DEFAULT_MAX_FILE_SIZE;
 Str left_click_cmd = os_default_click_template(false);
 Str right_click_cmd = os_default_click_template(true);
+
+// The font paths the last load_settings tried, for the start-up error line.
+static StrBuf fonts_tried;
+
+static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits anywhere in the text, in order; a leading "-" makes it negative.
+static i32 read_font_size(Str value) {
+    u32 magnitude = 0;
+    for (u64 i = 0; i < value.size; i++) {
+        if (is_digit(value.data[i])) magnitude = magnitude * 10 + (u32)(value.data[i] - '0');
+    }
+    bool negative = value.size > 0 && value.data[0] == '-';
+    return (i32)(negative ? 0u - magnitude : magnitude);
+}
+
+// A multiple of the font size in force, truncated toward zero; products
+// beyond the 32-bit range stop at its ends.
+static i32 read_font_factor(Str value) {
+    f64 pixels = std::trunc(str_to_f64(value) * font_size);
+    if (!(pixels > -2147483648.0)) return pixels < 0 ? INT32_MIN : 0;
+    if (pixels > 2147483647.0) return INT32_MAX;
+    return (i32)pixels;
+}
+
+// A sum of terms such as "10MB", "- 512k" or "2 G"; reading stops at the
+// first term that does not start with a digit. Sums wrap like 64-bit
+// unsigned numbers instead of overflowing.
+static i64 read_byte_size(Str value) {
+    u64 total = 0;
+    u64 i = 0;
+    auto skip_blanks = [&]() {
+        while (i < value.size && is_blank(value.data[i])) i++;
+    };
+    while (i < value.size) {
+        bool negative = value.data[i] == '-';
+        if (negative) {
+            i++;
+            skip_blanks();
+        }
+        if (i >= value.size || !is_digit(value.data[i])) break;
+        u64 number = 0;
+        while (i < value.size && is_digit(value.data[i])) number = number * 10 + (u64)(value.data[i++] - '0');
+        skip_blanks();
+        if (i < value.size) {
+            switch (value.data[i++]) {
+            case 'K': case 'k': number *= 1000ull; break;
+            case 'M': case 'm': number *= 1000000ull; break;
+            case 'G': case 'g': number *= 1000000000ull; break;
+            case 'T': case 't': number *= 1000000000000ull; break;
+            default: break;
+            }
+            if (i < value.size && (value.data[i] == 'B' || value.data[i] == 'b')) i++;
+            skip_blanks();
+        }
+        total += negative ? 0 - number : number;
+    }
+    return (i64)total;
+}
+
+static void note_font_tried(Str path) {
+    if (fonts_tried.size) strbuf_append(&fonts_tried, 2, ", ");
+    strbuf_append(&fonts_tried, 1, "\"");
+    strbuf_append(&fonts_tried, path.size, path.data);
+    strbuf_append(&fonts_tried, 1, "\"");
+}
+
+static void load_font_file(Str path) {
+    note_font_tried(path);
+    font = load_font(path);
+}
+
+// Quotes around the whole value are dropped; a path that starts with neither
+// "/" nor a backslash and has no ":" is relative to the settings' folder.
+static void load_font_setting(Str value, Str folder) {
+    if (value.size >= 2 && value.data[0] == '"' && value.data[value.size - 1] == '"') {
+        value = Str{value.size - 2, value.data + 1};
+    }
+    bool relative = value.size > 0 && value.data[0] != '/' && value.data[0] != '\\' &&
+                    !memchr(value.data, ':', value.size);
+    if (relative) {
+        Str parts[] = {folder, value, Str{}};
+        value = str_join(&frame_arena, parts);
+    } else {
+        value = str_copy(&frame_arena, value); // the font loader wants a NUL after the path
+    }
+    load_font_file(value);
+}
+
+static void apply_setting(Str key, Str value, Str folder) {
+    if (str_equal(key, S("font_file"))) load_font_setting(value, folder);
+    else if (str_equal(key, S("font_size"))) font_size = read_font_size(value);
+    else if (str_equal(key, S("line_height"))) line_height = read_font_factor(value);
+    else if (str_equal(key, S("text_y_offset"))) text_y_offset = read_font_factor(value);
+    else if (str_equal(key, S("show_full_paths"))) show_full_paths = str_to_bool(value);
+    else if (str_equal(key, S("remember_last_path"))) remember_last_path = str_to_bool(value);
+    else if (str_equal(key, S("remember_last_query"))) remember_last_query = str_to_bool(value);
+    else if (str_equal(key, S("max_file_size"))) max_file_size = read_byte_size(value);
+    else if (str_equal(key, S("left_click_cmd"))) left_click_cmd = value;
+    else if (str_equal(key, S("right_click_cmd"))) right_click_cmd = value;
+}
+
+// Entries are "key value" up to the line feed; a key alone takes the next
+// non-blank line as its value, "#" at a key's place starts a comment line.
+static void apply_settings_text(Str text, Str folder) {
+    u64 i = 0;
+    while (i < text.size) {
+        while (i < text.size && is_blank(text.data[i])) i++;
+        if (i >= text.size) break;
+        if (text.data[i] == '#') {
+            const char *feed = (const char *)memchr(text.data + i, '\n', text.size - i);
+            if (!feed) break;
+            i = (u64)(feed - text.data) + 1;
+            continue;
+        }
+        u64 key_start = i;
+        while (i < text.size && !is_blank(text.data[i])) i++;
+        Str key = {i - key_start, text.data + key_start};
+        while (i < text.size && is_blank(text.data[i])) i++;
+        u64 value_start = i;
+        const char *feed = (const char *)memchr(text.data + i, '\n', text.size - i);
+        u64 value_end = feed ? (u64)(feed - text.data) : text.size;
+        i = feed ? value_end + 1 : text.size;
+        while (value_end > value_start && is_blank(text.data[value_end - 1])) value_end--;
+        apply_setting(key, Str{value_end - value_start, text.data + value_start}, folder);
+    }
+}
+
+void load_settings_in(Str folder) {
+    // The text metrics start at 0 so that the fallbacks below can tell which
+    // of them the file set.
+    font_size = 0;
+    line_height = 0;
+    text_y_offset = 0;
+    show_full_paths = false;
+    remember_last_path = true;
+    remember_last_query = true;
+    max_file_size = DEFAULT_MAX_FILE_SIZE;
+    left_click_cmd = os_default_click_template(false);
+    right_click_cmd = os_default_click_template(true);
+    font = Font{};
+    strbuf_set(&fonts_tried, S(""));
+
+    Str parts[] = {folder, S("settings.txt"), Str{}};
+    // Never freed: the click commands are views into it.
+    Str text = os_read_file(str_join(&frame_arena, parts));
+    if (text.data) apply_settings_text(text, folder);
+
+    if (font_size <= 0) {
+        font_size = DEFAULT_FONT_SIZE;
+        line_height = DEFAULT_LINE_HEIGHT;
+        text_y_offset = DEFAULT_TEXT_Y_OFFSET;
+    } else if (line_height <= 0) {
+        line_height = font_size;
+    }
+    if (max_file_size < 0) max_file_size = 0;
+    if (!font_loaded(font)) {
+        Str default_parts[] = {folder, DEFAULT_FONT_FILE, Str{}};
+        load_font_file(str_join(&frame_arena, default_parts));
+    }
+}
+
+void load_settings() { load_settings_in(os_exe_folder()); }
+
+bool check_font_loaded() {
+    if (font_loaded(font)) return true;
+    print_line("Error: no font could be loaded; tried %s\n", fonts_tried.data ? fonts_tried.data : "nothing");
+    return false;
+}

@@ -16,6 +16,9 @@ extern Str right_click_cmd;
 
 // Reads settings.txt, applies the fallbacks and loads the font.
 void load_settings();
+// The same with settings.txt and relative font paths in the given folder
+// (ending in "/") instead of the executable's.
+void load_settings_in(Str folder);
 // After load_settings: when no font could be loaded, prints one line naming
 // the font files tried and returns false.
 bool check_font_loaded();
