@@ -4,6 +4,8 @@
 
 #define STB_SPRINTF_IMPLEMENTATION
 #define STB_SPRINTF_MIN 1024
+// Unaligned word copies are undefined behaviour, and the sanitizer builds stop on them.
+#define STB_SPRINTF_NOUNALIGNED
 #include <stb_sprintf.h>
 
 #include "platform/os.h"
