@@ -92,9 +92,16 @@ static void note_font_tried(Str path) {
     strbuf_append(&fonts_tried, 1, "\"");
 }
 
+// A later font_file line replaces the font loaded before it. Nothing has
+// drawn with a font while the settings load, so its file is all it owns.
+static void replace_font(Font loaded) {
+    os_free_file(&font.file);
+    font = loaded;
+}
+
 static void load_font_file(Str path) {
     note_font_tried(path);
-    font = load_font(path);
+    replace_font(load_font(path));
 }
 
 // Quotes around the whole value are dropped; a path that starts with neither
@@ -165,7 +172,7 @@ void load_settings_in(Str folder) {
     max_file_size = DEFAULT_MAX_FILE_SIZE;
     left_click_cmd = os_default_click_template(false);
     right_click_cmd = os_default_click_template(true);
-    font = Font{};
+    replace_font(Font{});
     strbuf_set(&fonts_tried, S(""));
 
     Str parts[] = {folder, S("settings.txt"), Str{}};
