@@ -1,0 +1,192 @@
+// The key table, its per-frame transitions, and the keys that act directly:
+// Tab, Enter, the wheel.
+#include "ui_fixture.h"
+
+#include "app/settings.h"
+
+namespace {
+
+class InputTest : public UiTest {};
+
+TEST_F(InputTest, PointerEntriesShareTheirMotionPosition) {
+    for (u16 code = OS_KEY_MOUSE_LEFT; code <= OS_KEY_MOUSE_WHEEL; code++) {
+        EXPECT_EQ(key_table[code].pointer, &key_table[OS_KEY_MOUSE_MOTION].down_pos) << code;
+    }
+    for (u16 code = 265; code <= 268; code++) EXPECT_EQ(key_table[code].pointer, &key_table[269].down_pos) << code;
+    EXPECT_EQ(key_table['A'].pointer, nullptr);
+}
+
+TEST_F(InputTest, TransitionsLastUntilTheNextFrame) {
+    press('Q');
+    release('Q');
+    EXPECT_EQ(key_table['Q'].flags, KEY_PRESSED | KEY_RELEASED);
+    EXPECT_EQ(key_table['Q'].transitions, 2);
+    next_frame();
+    EXPECT_EQ(key_table['Q'].flags, 0);
+    EXPECT_EQ(key_table['Q'].transitions, 0);
+
+    press('Q');
+    next_frame();
+    key('Q', OS_STATE_REPEAT);
+    key('Q', OS_STATE_REPEAT);
+    EXPECT_EQ(key_table['Q'].flags, KEY_REPEATED | KEY_DOWN) << "held keys repeat without a new press";
+    EXPECT_EQ(key_table['Q'].transitions, 2);
+    next_frame();
+    EXPECT_EQ(key_table['Q'].flags, KEY_DOWN);
+    EXPECT_EQ(key_queue.count, 0u);
+}
+
+TEST_F(InputTest, ButtonsKeepWhereTheyWentDownAndUp) {
+    button(OS_KEY_MOUSE_LEFT, OS_STATE_PRESSED, 10, 20);
+    button(OS_KEY_MOUSE_LEFT, OS_STATE_RELEASED, 11, 21);
+    next_frame();
+    button(OS_KEY_MOUSE_LEFT, OS_STATE_DOUBLE_CLICK, 12, 22);
+    const KeyState &left = key_table[OS_KEY_MOUSE_LEFT];
+    EXPECT_EQ(left.flags, KEY_PRESSED | KEY_DOWN) << "the second press of a double click is a press";
+    EXPECT_EQ(left.down_pos.x, 12);
+    EXPECT_EQ(left.down_pos.y, 22);
+    EXPECT_EQ(left.up_pos.x, 11);
+    EXPECT_EQ(left.up_pos.y, 21);
+    EXPECT_GE(left.down_time, left.up_time);
+}
+
+TEST_F(InputTest, MotionKeepsThePreviousAndTheFrameStartPosition) {
+    move_mouse(5, 6);
+    next_frame();
+    move_mouse(7, 8);
+    move_mouse(9, 10);
+    const KeyState &motion = key_table[OS_KEY_MOUSE_MOTION];
+    EXPECT_EQ(motion.down_pos.x, 9);
+    EXPECT_EQ(motion.prev_pos.x, 7);
+    EXPECT_EQ(motion.up_pos.x, 5) << "up_pos is where the frame began";
+    EXPECT_EQ(motion.transitions, 2);
+    EXPECT_EQ(pointer_queue.count, 2u);
+    next_frame();
+    EXPECT_EQ(motion.up_pos.x, 9);
+    EXPECT_EQ(motion.flags, 0);
+}
+
+TEST_F(InputTest, WheelScrollsAFifthOfTheWindowPerNotch) {
+    const struct {
+        i32 client_height, row_height, scroll, steps, expected;
+    } cases[] = {
+        {600, 15, 0, -1, 8},   // towards the user: 600 * 0.2 / 15 = 8 rows down
+        {600, 200, 0, -1, 1},  // never less than one row
+        {600, 15, 3, 1, 0},    // never above the first row
+        {600, 15, 20, 1, 12},
+        {400, 15, 0, -2, 10},  // 5.33 rows a step, truncated
+    };
+    for (const auto &c : cases) {
+        SetUp();
+        main_window->client_h = c.client_height; // beyond the canvas: only the wheel reads it
+        line_height = c.row_height;
+        result_scroll.store(c.scroll);
+        wheel(c.steps);
+        EXPECT_EQ(result_scroll.load(), c.expected) << c.client_height << "/" << c.row_height;
+        EXPECT_EQ(key_table[OS_KEY_MOUSE_WHEEL].down_pos.y, c.steps);
+        EXPECT_EQ(key_table[OS_KEY_MOUSE_WHEEL].flags, KEY_PRESSED);
+    }
+}
+
+TEST_F(InputTest, TabSwitchesFocusWithTheWholeTextSelected) {
+    set_text(&path_field, "D:/work");
+    set_text(&query_field, "needle");
+    focus(&query_field, 2, 2);
+    press(OS_KEY_TAB);
+    EXPECT_EQ(focused_field, &path_field);
+    EXPECT_EQ(selection().anchor, 0);
+    EXPECT_EQ(selection().caret, 7);
+    key(OS_KEY_TAB, OS_STATE_REPEAT);
+    release(OS_KEY_TAB);
+    EXPECT_EQ(focused_field, &path_field) << "holding Tab moves the focus once";
+    type_unit('\t');
+    EXPECT_EQ(text_of(path_field), "D:/work") << "Tab types nothing";
+    stroke(OS_KEY_TAB);
+    EXPECT_EQ(focused_field, &query_field);
+    EXPECT_EQ(selection().caret, 6);
+    EXPECT_EQ(search_requested.load(), 0);
+}
+
+TEST_F(InputTest, KeysReachNoFieldWithoutFocus) {
+    set_text(&query_field, "abc");
+    stroke(OS_KEY_BACKSPACE);
+    type("x");
+    EXPECT_EQ(text_of(query_field), "abc");
+    EXPECT_EQ(search_requested.load(), 0);
+}
+
+TEST_F(InputTest, EditsCloseTheListButEnterAndTabPressesDoNot) {
+    const struct {
+        const char *name;
+        u16 key;
+        u8 state;
+        bool stays_open;
+    } cases[] = {
+        {"enter press", OS_KEY_ENTER, OS_STATE_PRESSED, true},
+        {"tab press", OS_KEY_TAB, OS_STATE_PRESSED, true},
+        {"enter release", OS_KEY_ENTER, OS_STATE_RELEASED, false},
+        {"arrow", OS_KEY_LEFT, OS_STATE_PRESSED, false},
+        {"shift", OS_KEY_SHIFT, OS_STATE_PRESSED, false},
+    };
+    for (const auto &c : cases) {
+        SetUp();
+        focus(&query_field, 0, 0);
+        dropdown_open = true;
+        key(c.key, c.state);
+        EXPECT_EQ(dropdown_open, c.stays_open) << c.name;
+    }
+    SetUp();
+    focus(&query_field, 0, 0);
+    dropdown_open = true;
+    type("a");
+    EXPECT_FALSE(dropdown_open) << "typing";
+}
+
+TEST_F(InputTest, EnterAcceptsTheFirstCompletionInThePathField) {
+    TempTree tree;
+    tree.folder("projects");
+    tree.folder("alpha");
+    std::string base = tree.path() + "/";
+    set_text(&path_field, (base + "pro").c_str());
+    search_run_now(str_of(path_field), S(""));
+    const struct {
+        std::string text;
+        std::string accepted;
+    } cases[] = {{base + "pro", base + "projects"}, {"pro", "projects"}, {base, base + "projects"}};
+    for (const auto &c : cases) {
+        set_text(&path_field, c.text.c_str());
+        focus(&path_field, 0, 1);
+        dropdown_open = true;
+        search_requested.store(0);
+        ui_record.written_lists.clear();
+        press(OS_KEY_ENTER);
+        type_unit('\n');
+        release(OS_KEY_ENTER);
+        EXPECT_EQ(text_of(path_field), c.accepted);
+        EXPECT_EQ(selection().anchor, (i32)c.accepted.size());
+        EXPECT_EQ(selection().caret, (i32)c.accepted.size());
+        EXPECT_FALSE(dropdown_open);
+        EXPECT_EQ(search_requested.load(), 1);
+        ASSERT_EQ(ui_record.written_lists.size(), 1u);
+        EXPECT_EQ(ui_record.written_lists[0], &saved_paths);
+    }
+
+    // In the query field Enter does nothing, completions or not.
+    set_text(&query_field, "pro");
+    focus(&query_field, 3, 3);
+    search_requested.store(0);
+    press(OS_KEY_ENTER);
+    EXPECT_EQ(text_of(query_field), "pro");
+    EXPECT_EQ(search_requested.load(), 0);
+}
+
+TEST_F(InputTest, EnterDoesNothingWithoutCompletions) {
+    set_text(&path_field, "D:/work/pro");
+    focus(&path_field, 11, 11);
+    press(OS_KEY_ENTER);
+    type_unit('\n');
+    EXPECT_EQ(text_of(path_field), "D:/work/pro");
+    EXPECT_EQ(search_requested.load(), 0);
+}
+
+} // namespace

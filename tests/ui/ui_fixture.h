@@ -1,0 +1,78 @@
+// A clean interface state per test: empty fields and key table, a window with
+// an in-memory canvas, and recorders in place of the clipboard, the shell,
+// the saved-list files and the click commands.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/main.h"
+#include "app/saved.h"
+#include "platform/os.h"
+#include "search/search.h"
+#include "search/walk.h"
+#include "ui/edit.h"
+#include "ui/effects.h"
+#include "ui/field.h"
+#include "ui/input.h"
+
+struct UiRecord {
+    std::string clipboard;
+    bool clipboard_set = false;
+    std::vector<std::string> opened;        // paths given to the shell
+    std::vector<Array *> written_lists;     // saved lists rewritten, in order
+    std::vector<std::string> written_texts; // the field text at each rewrite
+    std::vector<std::string> commands;      // scratch_text at each click command
+    std::vector<u32> command_rows;
+};
+extern UiRecord ui_record;
+
+inline std::string text_of(Str text) { return std::string(text.data ? text.data : "", text.size); }
+inline std::string text_of(const StrBuf &buffer) { return text_of(str_of(buffer)); }
+
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Window events, delivered through handle_os_event.
+    void key(u16 code, u8 state);
+    void press(u16 code) { key(code, OS_STATE_PRESSED); }
+    void release(u16 code) { key(code, OS_STATE_RELEASED); }
+    // A press and release, with the given modifiers held around it.
+    void stroke(u16 code, std::vector<u16> modifiers = {});
+    void type_unit(u32 code);
+    void type(const char *ascii);
+    void move_mouse(i32 x, i32 y);
+    void button(u16 code, u8 state, i32 x, i32 y);
+    void wheel(i32 steps);
+    void next_frame() { input_begin_frame(); }
+
+    void set_text(StrBuf *field, const char *text);
+    void focus(StrBuf *field, i32 anchor, i32 caret);
+    TextSelection selection() const;
+    void add_saved(Array *list, const char *text, u8 active = 1);
+
+    Canvas &canvas() { return main_window->canvas; }
+    // The client area and its canvas, up to 400 pixels high.
+    void set_client_height(i32 height) { main_window->client_h = canvas().height = height; }
+    u32 pixel(i32 x, i32 y) { return canvas().pixels[(u64)y * (u64)canvas().width + (u64)x]; }
+    void clear_canvas(u32 colour = 0xFF1A1A1A);
+    // A row layout as the frame loop sets it up, mouse in client coordinates.
+    RowLayout layout(i32 mouse_x = -1, i32 mouse_y = -1) const;
+};
+
+// A folder below the system's temporary folder, removed with everything in it.
+class TempTree {
+public:
+    TempTree();
+    ~TempTree();
+    const std::string &path() const { return root; }
+    void file(const std::string &relative, const std::string &contents);
+    void folder(const std::string &relative);
+
+private:
+    std::string root;
+};
