@@ -45,8 +45,12 @@ void UiTest::SetUp() {
     ui_record = UiRecord{};
     ui_effects = UiEffects{record_get_clipboard, record_set_clipboard, record_shell_open, record_write_saved_list,
                            record_click_command};
-    if (key_table) memset(key_table, 0, KEY_TABLE_SIZE * sizeof(KeyState));
-    if (key_table) os_free(key_table);
+    // A fresh input state, as the first event of a run creates it.
+    if (key_table) {
+        os_free(key_table);
+        os_free(key_queue.data);
+        os_free(pointer_queue.data);
+    }
     key_table = nullptr;
     input_init();
 
