@@ -16,3 +16,5 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE e2e
 bash scripts/build.sh build-tsan -DVORREX_SANITIZE=thread
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" -LE e2e
+
+bash scripts/test_windows.sh

@@ -1,0 +1,190 @@
+// Files and folders over the wide-character file functions.
+#include "platform/win32/win32.h"
+
+#include <shellapi.h>
+
+static HANDLE open_wide(Str path, DWORD access, DWORD share, DWORD disposition, DWORD attributes) {
+    wchar_t *wide = win32_wide(path);
+    if (!wide) return INVALID_HANDLE_VALUE;
+    HANDLE file = CreateFileW(wide, access, share, nullptr, disposition, attributes, nullptr);
+    os_free(wide);
+    return file;
+}
+
+Str os_read_file(Str path) {
+    HANDLE file = open_wide(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL);
+    if (file == INVALID_HANDLE_VALUE) return Str{};
+    Str contents = {};
+    LARGE_INTEGER size;
+    // Devices (a file named after one, a pipe) are not read; nor is a file
+    // whose size and terminating NUL do not fit the 32-bit heap sizes.
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart < 0xFFFFFFFF) {
+        u32 wanted = (u32)size.QuadPart;
+        char *block = (char *)os_alloc(wanted + 1);
+        DWORD got = 0;
+        if (block && ReadFile(file, block, wanted, &got, nullptr)) {
+            // A file that shrank while being read yields what was there.
+            block[got] = 0;
+            contents = Str{got, block};
+        } else if (block) {
+            os_free(block);
+        }
+    }
+    CloseHandle(file);
+    return contents;
+}
+
+void os_free_file(Str *contents) {
+    if (contents->data) os_free(contents->data);
+    *contents = Str{};
+}
+
+u32 os_write_file(Str path, u32 size, const void *bytes) {
+    HANDLE file = open_wide(path, GENERIC_WRITE, 0, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    DWORD written = 0;
+    bool ok = WriteFile(file, bytes, size, &written, nullptr) && written == size;
+    CloseHandle(file);
+    return ok ? 0 : 2;
+}
+
+u32 os_replace_file(Str path, u32 size, const void *bytes) {
+    wchar_t *target = win32_wide(path);
+    if (!target) return 1;
+    // The temporary name is unique to this process and call, so two copies
+    // of the program never write the same temporary file.
+    static volatile LONG counter;
+    wchar_t suffix[64];
+    wsprintfW(suffix, L".%lu.%ld.tmp", GetCurrentProcessId(), InterlockedIncrement(&counter));
+    int target_length = lstrlenW(target);
+    int suffix_length = lstrlenW(suffix);
+    wchar_t *temporary = (wchar_t *)os_alloc((u32)(target_length + suffix_length + 1) * sizeof(wchar_t));
+    if (!temporary) {
+        os_free(target);
+        return 1;
+    }
+    CopyMemory(temporary, target, target_length * sizeof(wchar_t));
+    CopyMemory(temporary + target_length, suffix, (suffix_length + 1) * sizeof(wchar_t));
+
+    u32 result = 1;
+    HANDLE file = CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        bool ok = WriteFile(file, bytes, size, &written, nullptr) && written == size && FlushFileBuffers(file);
+        CloseHandle(file);
+        ok = ok && MoveFileExW(temporary, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        if (!ok) DeleteFileW(temporary);
+        result = ok ? 0 : 2;
+    }
+    os_free(temporary);
+    os_free(target);
+    return result;
+}
+
+u32 os_delete_file(Str path) {
+    wchar_t *wide = win32_wide(path);
+    if (!wide) return 1;
+    BOOL deleted = DeleteFileW(wide);
+    DWORD error = GetLastError();
+    os_free(wide);
+    if (deleted) return 0;
+    return error == ERROR_FILE_NOT_FOUND ? 0 : 1;
+}
+
+bool os_path_exists(Str path) {
+    wchar_t *wide = win32_wide(path);
+    if (!wide) return false;
+    bool exists = GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES;
+    os_free(wide);
+    return exists;
+}
+
+void os_list_folder(Str folder, OsEntryCallback callback) {
+    if (!folder.size) return;
+    char last = folder.data[folder.size - 1];
+    bool has_separator = last == '/' || last == '\\';
+    // folder + "/" + "*" in UTF-16.
+    wchar_t *wide = win32_wide(folder);
+    if (!wide) return;
+    int length = lstrlenW(wide);
+    wchar_t *pattern = (wchar_t *)os_alloc((u32)(length + 3) * sizeof(wchar_t));
+    if (!pattern) {
+        os_free(wide);
+        return;
+    }
+    CopyMemory(pattern, wide, length * sizeof(wchar_t));
+    os_free(wide);
+    if (!has_separator) pattern[length++] = L'/';
+    pattern[length++] = L'*';
+    pattern[length] = 0;
+
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW(pattern, &entry);
+    os_free(pattern);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        const wchar_t *n = entry.cFileName;
+        if (n[0] == L'.' && (n[1] == 0 || (n[1] == L'.' && n[2] == 0))) continue;
+        Str name = win32_utf8(n, -1);
+        if (!name.data) continue;
+        bool is_folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        u64 size = is_folder ? 0 : ((u64)entry.nFileSizeHigh << 32) | entry.nFileSizeLow;
+        bool go_on = callback(folder, name, size, is_folder);
+        os_free(name.data);
+        if (!go_on) break;
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+}
+
+bool os_folder_id(Str path, OsFileId *id) {
+    // Backup semantics let CreateFileW open a folder; no access is asked, so
+    // a folder that may not be read still has an identity.
+    HANDLE folder = open_wide(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (folder == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool ok = GetFileInformationByHandle(folder, &info);
+    CloseHandle(folder);
+    if (!ok) return false;
+    id->volume = info.dwVolumeSerialNumber;
+    id->file = ((u64)info.nFileIndexHigh << 32) | info.nFileIndexLow;
+    return true;
+}
+
+Str os_exe_folder() {
+    static Str folder;
+    if (folder.data) return folder;
+    // Room for the longest path the system allows, not just MAX_PATH, so a
+    // deep install folder is not cut short.
+    const DWORD capacity = 32768;
+    wchar_t *wide = (wchar_t *)os_alloc(capacity * sizeof(wchar_t));
+    if (!wide) return Str{};
+    DWORD length = GetModuleFileNameW(nullptr, wide, capacity);
+    Str path = length && length < capacity ? win32_utf8(wide, (int)length) : Str{};
+    os_free(wide);
+    if (!path.data) return Str{};
+    win32_forward_slashes(path);
+    for (u64 i = path.size; i > 0; i--) {
+        if (path.data[i - 1] == '/') {
+            path.size = i;
+            path.data[i] = 0;
+            break;
+        }
+    }
+    folder = path;
+    return folder;
+}
+
+u32 os_shell_open(Str path) {
+    wchar_t *wide = win32_wide(path);
+    if (!wide) return 1;
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.lpVerb = L"open";
+    info.lpFile = wide;
+    info.nShow = SW_SHOWDEFAULT;
+    BOOL ok = ShellExecuteExW(&info);
+    os_free(wide);
+    return ok ? 0 : 1;
+}

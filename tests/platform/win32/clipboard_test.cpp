@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "helpers.h"
+#include "platform/win32/win32.h"
+
+static std::string paste() {
+    Str pasted = os_get_clipboard_text();
+    std::string result = text(pasted);
+    if (pasted.data) os_free(pasted.data);
+    return result;
+}
+
+// Puts one block of the given format on the clipboard, as another program would.
+static void put_on_clipboard(UINT format, const void *bytes, size_t size) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    CopyMemory(GlobalLock(block), bytes, size);
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(format, block);
+    CloseClipboard();
+}
+
+TEST(Clipboard, CopyPutsBothFormatsAndPasteGivesTheSameBytes) {
+    const std::string grusse = "Gr\xC3\xBC\xC3\x9F" "e";
+    os_set_clipboard_text(str(grusse));
+
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE unicode = GetClipboardData(CF_UNICODETEXT);
+    ASSERT_NE(unicode, nullptr);
+    EXPECT_EQ(std::wstring((const wchar_t *)GlobalLock(unicode)), L"Gr\u00FC\u00DFe");
+    GlobalUnlock(unicode);
+    HANDLE bytes = GetClipboardData(CF_TEXT);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string((const char *)GlobalLock(bytes)), grusse);
+    GlobalUnlock(bytes);
+    CloseClipboard();
+
+    EXPECT_EQ(paste(), grusse);
+    os_set_clipboard_text(S(""));
+    EXPECT_EQ(paste(), "");
+}
+
+TEST(Clipboard, PasteStopsAtNulAndFallsBackToBytes) {
+    const wchar_t units[] = L"ab\0cd";
+    put_on_clipboard(CF_UNICODETEXT, units, sizeof(units));
+    EXPECT_EQ(paste(), "ab");
+
+    const char bytes[] = "plain\0rest";
+    put_on_clipboard(CF_TEXT, bytes, sizeof(bytes));
+    EXPECT_EQ(paste(), "plain");
+}
+
+TEST(Clipboard, NoTextGivesEmptyAndClosesTheClipboard) {
+    UINT private_format = RegisterClipboardFormatW(L"vorrex test picture");
+    const char picture[] = "not text";
+    put_on_clipboard(private_format, picture, sizeof(picture));
+    Str pasted = os_get_clipboard_text();
+    EXPECT_EQ(pasted.size, 0u);
+    EXPECT_EQ(pasted.data, nullptr);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    CloseClipboard();
+}

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "helpers.h"
+#include "platform/win32/win32.h"
+
+static std::string read_back(const std::string &path) {
+    Str contents = os_read_file(str(path));
+    std::string result = text(contents);
+    os_free_file(&contents);
+    return result;
+}
+
+static std::vector<std::string> names_in(const TempFolder &folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((wide(folder.path) + L"\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::string name = utf8(entry.cFileName);
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Reading, ContentsEndInNulAndFailuresAreEmpty) {
+    TempFolder folder;
+    folder.write("empty.txt", "");
+    folder.write("text.txt", std::string("a\0b\r\nc", 6));
+    folder.make_folder("sub");
+
+    Str empty = os_read_file(str(folder.file("empty.txt")));
+    EXPECT_EQ(empty.size, 0u);
+    ASSERT_NE(empty.data, nullptr);
+    EXPECT_EQ(empty.data[0], 0);
+    os_free_file(&empty);
+    EXPECT_EQ(empty.data, nullptr);
+
+    Str full = os_read_file(str(folder.file("text.txt")));
+    ASSERT_EQ(full.size, 6u);
+    EXPECT_EQ(std::string(full.data, 6), std::string("a\0b\r\nc", 6));
+    EXPECT_EQ(full.data[6], 0);
+    os_free_file(&full);
+
+    for (std::string missing : {folder.file("missing.txt"), folder.file("sub"), folder.path, std::string()}) {
+        Str none = os_read_file(str(missing));
+        EXPECT_EQ(none.size, 0u) << missing;
+        EXPECT_EQ(none.data, nullptr) << missing;
+    }
+}
+
+// A file too large for the 32-bit heap sizes is skipped whole instead of
+// being read with a wrapped-around size; the listing still reports its
+// 64-bit size.
+TEST(Reading, FileLargerThanFourGigabytesIsSkipped) {
+    TempFolder folder;
+    std::wstring path = wide(folder.file("huge.bin"));
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size;
+    size.QuadPart = 0x100000005LL; // read as 32 bits this would be 5 bytes
+    ASSERT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(file));
+    CloseHandle(file);
+
+    Str contents = os_read_file(str(folder.file("huge.bin")));
+    EXPECT_EQ(contents.size, 0u);
+    EXPECT_EQ(contents.data, nullptr);
+
+    static u64 listed_size;
+    os_list_folder(str(folder.path), [](Str, Str, u64 size, bool) {
+        listed_size = size;
+        return true;
+    });
+    EXPECT_EQ(listed_size, 0x100000005ull);
+}
+
+TEST(Writing, WritesAtTheStartAndKeepsALongerTail) {
+    TempFolder folder;
+    std::string path = folder.file("note.txt");
+    EXPECT_EQ(os_write_file(str(path), 10, "0123456789"), 0u);
+    EXPECT_EQ(read_back(path), "0123456789");
+    EXPECT_EQ(os_write_file(str(path), 3, "abc"), 0u);
+    EXPECT_EQ(read_back(path), "abc3456789");
+    EXPECT_EQ(os_write_file(str(folder.file("no/such/folder.txt")), 3, "abc"), 1u);
+}
+
+TEST(Replacing, ReplacesWholeAndLeavesNoTemporaryFile) {
+    TempFolder folder;
+    std::string path = folder.file("saved_paths.txt");
+    EXPECT_EQ(os_replace_file(str(path), 5, "first"), 0u); // no old file
+    EXPECT_EQ(read_back(path), "first");
+    folder.write("saved_paths.txt", "a much longer old content");
+    EXPECT_EQ(os_replace_file(str(path), 3, "new"), 0u);
+    EXPECT_EQ(read_back(path), "new");
+    EXPECT_EQ(os_replace_file(str(path), 0, ""), 0u);
+    EXPECT_EQ(read_back(path), "");
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"saved_paths.txt"});
+}
+
+TEST(Replacing, FailureLeavesTheOldStateAndNoTemporaryFile) {
+    TempFolder folder;
+    EXPECT_EQ(os_replace_file(str(folder.file("missing/x.txt")), 3, "new"), 1u);
+
+    // A folder in the way cannot be replaced by a file.
+    folder.make_folder("taken");
+    folder.write("taken/inside.txt", "kept");
+    EXPECT_EQ(os_replace_file(str(folder.file("taken")), 3, "new"), 2u);
+    EXPECT_EQ(read_back(folder.file("taken/inside.txt")), "kept");
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{"taken"});
+}
+
+TEST(Deleting, MissingCountsAsDeleted) {
+    TempFolder folder;
+    folder.write("x.txt", "x");
+    folder.make_folder("sub");
+    EXPECT_EQ(os_delete_file(str(folder.file("x.txt"))), 0u);
+    EXPECT_FALSE(os_path_exists(str(folder.file("x.txt"))));
+    EXPECT_EQ(os_delete_file(str(folder.file("x.txt"))), 0u);
+    EXPECT_EQ(os_delete_file(str(folder.file("sub"))), 1u);
+}
+
+TEST(PathExists, FilesAndFoldersButNotMissingOnes) {
+    TempFolder folder;
+    folder.write("x.txt", "x");
+    EXPECT_TRUE(os_path_exists(str(folder.file("x.txt"))));
+    EXPECT_TRUE(os_path_exists(str(folder.path)));
+    EXPECT_TRUE(os_path_exists(str(folder.path + "/")));
+    EXPECT_FALSE(os_path_exists(str(folder.file("y.txt"))));
+}
+
+struct Listed {
+    u64 size;
+    bool is_folder;
+    bool operator==(const Listed &other) const { return size == other.size && is_folder == other.is_folder; }
+};
+static std::map<std::string, Listed> listed;
+static std::string listed_folder;
+static int listed_calls;
+
+static bool record_entry(Str folder, Str name, u64 size, bool is_folder) {
+    listed_folder = text(folder);
+    listed[text(name)] = Listed{size, is_folder};
+    EXPECT_EQ(name.data[name.size], 0);
+    listed_calls++;
+    return true;
+}
+
+static std::map<std::string, Listed> list(const std::string &folder) {
+    listed.clear();
+    listed_calls = 0;
+    os_list_folder(str(folder), record_entry);
+    return listed;
+}
+
+TEST(ListFolder, EntriesWithSizesWhateverTheTrailingSeparator) {
+    TempFolder folder;
+    folder.write("a.txt", "abc");
+    folder.write("Grüße 日本.txt", "12345");
+    folder.write(".hidden", "");
+    folder.make_folder("sub");
+    folder.make_folder("ünïcode");
+    std::map<std::string, Listed> expected = {{"a.txt", {3, false}},
+                                              {"Grüße 日本.txt", {5, false}},
+                                              {".hidden", {0, false}},
+                                              {"sub", {0, true}},
+                                              {"ünïcode", {0, true}}};
+    std::string backslashed = folder.path;
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    for (std::string spelling : {folder.path, folder.path + "/", backslashed + "\\"}) {
+        EXPECT_EQ(list(spelling), expected) << spelling;
+        EXPECT_EQ(listed_calls, 5) << spelling;
+        EXPECT_EQ(listed_folder, spelling);
+    }
+}
+
+TEST(ListFolder, NothingForFilesMissingFoldersAndEmptyText) {
+    TempFolder folder;
+    folder.write("a.txt", "abc");
+    for (std::string path : {folder.file("a.txt"), folder.file("missing"), std::string()}) {
+        list(path);
+        EXPECT_EQ(listed_calls, 0) << path;
+    }
+}
+
+TEST(ListFolder, CallbackReturningFalseStops) {
+    TempFolder folder;
+    for (const char *name : {"1", "2", "3"}) folder.write(name, "");
+    static int calls;
+    calls = 0;
+    os_list_folder(str(folder.path), [](Str, Str, u64, bool) {
+        calls++;
+        return false;
+    });
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(FolderId, SameFolderThroughAnySpelling) {
+    TempFolder folder;
+    folder.make_folder("one");
+    folder.make_folder("two");
+    OsFileId one, again, two, spelled;
+    ASSERT_TRUE(os_folder_id(str(folder.file("one")), &one));
+    ASSERT_TRUE(os_folder_id(str(folder.file("one/")), &again));
+    ASSERT_TRUE(os_folder_id(str(folder.file("two/../one")), &spelled));
+    ASSERT_TRUE(os_folder_id(str(folder.file("two")), &two));
+    EXPECT_EQ(one.volume, again.volume);
+    EXPECT_EQ(one.file, again.file);
+    EXPECT_EQ(one.file, spelled.file);
+    EXPECT_NE(one.file, two.file);
+    OsFileId missing;
+    EXPECT_FALSE(os_folder_id(str(folder.file("three")), &missing));
+
+}
+
+TEST(ExeFolder, FolderOfThisProgramWithSlashes) {
+    Str folder = os_exe_folder();
+    std::string expected = test_program_path();
+    expected.erase(expected.rfind('/') + 1);
+    EXPECT_EQ(text(folder), expected);
+    EXPECT_EQ(folder.data[folder.size], 0);
+    EXPECT_EQ(os_exe_folder().data, folder.data);
+}
