@@ -8,6 +8,15 @@
 #include "search/search.h"
 #include "search/stores.h"
 
+// The last occurrence of byte in the size bytes, or null (memrchr is not
+// everywhere).
+static const char *find_last(const char *bytes, char byte, u64 size) {
+    while (size) {
+        if (bytes[--size] == byte) return bytes + size;
+    }
+    return nullptr;
+}
+
 static const u64 ROW_TEXT_LIMIT = 400;
 
 // State of the running job; the worker (or search_run_now's caller) alone
@@ -84,7 +93,7 @@ void scan_lines(Str contents, Str query, LineFound found, void *context) {
             continue;
         }
         row += count_line_feeds(base + counted, at - counted);
-        const char *previous = (const char *)memrchr(base + counted, '\n', at - counted);
+        const char *previous = find_last(base + counted, '\n', at - counted);
         if (previous) line_start = (u64)(previous - base) + 1;
         const char *line_feed = (const char *)memchr(base + at, '\n', size - at);
         u64 line_end = line_feed ? (u64)(line_feed - base) : size;
@@ -274,7 +283,7 @@ static void list_completions(Str path) {
     if (path.size && path.data[path.size - 1] == '/') {
         while (folder.size && folder.data[folder.size - 1] == '/') folder.size--;
     } else {
-        const char *slash = path.size ? (const char *)memrchr(path.data, '/', path.size) : nullptr;
+        const char *slash = find_last(path.data, '/', path.size);
         if (!slash || slash == path.data) return;
         folder.size = (u64)(slash - path.data);
         prefix = Str{path.size - folder.size - 1, (char *)slash + 1};
