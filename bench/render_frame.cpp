@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_text.h"
 #include "render/font.h"
 #include "render/text.h"
 
@@ -15,38 +16,20 @@ static const i32 ROWS = 60, COLUMNS = 120;
 static const i32 FONT_SIZE = 14, LINE_HEIGHT = 15, TEXT_Y_OFFSET = 12;
 static const int FRAMES = 300;
 
-static std::string font_beside(const char *program) {
-    std::string path = program;
-    size_t slash = path.find_last_of('/');
-    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "source_code_pro.otf";
-}
-
 // Rows of printable text like the lines of a source file.
 static std::vector<std::string> sample_rows() {
-    const char *words[] = {"static", "i32", "result_lines", "=", "draw_text(canvas,", "0xFF1A1A1A);", "//", "the",
-                           "if", "(size", ">", "0)", "{", "return", "count;", "}", "path/to/file.cpp:", "while"};
     std::vector<std::string> rows;
     u32 state = 12345;
     for (i32 row = 0; row < ROWS; row++) {
         std::string text;
-        while (text.size() < COLUMNS) {
-            state = state * 1103515245u + 12345u;
-            text += words[(state >> 16) % (sizeof(words) / sizeof(words[0]))];
-            text += ' ';
-        }
-        text.resize(COLUMNS);
+        append_source_words(&text, COLUMNS, &state);
         rows.push_back(text);
     }
     return rows;
 }
 
 int main(int argc, char **argv) {
-    std::string font_path = argc > 1 ? argv[1] : font_beside(argv[0]);
-    font = load_font(Str{font_path.size(), (char *)font_path.c_str()});
-    if (!font_loaded(font)) {
-        fprintf(stderr, "cannot load the font %s\n", font_path.c_str());
-        return 1;
-    }
+    if (!load_bench_font(argc, argv)) return 1;
     std::vector<u32> pixels((size_t)FRAME_W * FRAME_H);
     Canvas canvas = {FRAME_W, FRAME_H, pixels.data(), pixels.size() * sizeof(u32)};
     std::vector<std::string> rows = sample_rows();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/main.h"
+#include "bench_text.h"
 #include "app/settings.h"
 #include "render/font.h"
 #include "search/search.h"
@@ -25,18 +26,10 @@
 static const i32 FRAME_W = 1000, FRAME_H = 920;
 static const int FILES = 40, LINES_PER_FILE = 200, FRAMES = 300;
 
-static std::string font_beside(const char *program) {
-    std::string path = program;
-    size_t slash = path.find_last_of('/');
-    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "source_code_pro.otf";
-}
-
 // Source-like files in two folder levels; every third line holds the query.
 static std::filesystem::path make_tree() {
     std::random_device random;
     std::filesystem::path root = std::filesystem::temp_directory_path() / ("vorrex-bench-" + std::to_string(random()));
-    const char *words[] = {"static", "i32", "result_lines", "=", "draw_text(canvas,", "0xFF1A1A1A);", "//", "the",
-                           "if", "(size", ">", "0)", "{", "return", "count;", "}", "while"};
     u32 state = 12345;
     for (int f = 0; f < FILES; f++) {
         std::filesystem::path folder = root / ("module" + std::to_string(f % 5)) / "src";
@@ -44,11 +37,7 @@ static std::filesystem::path make_tree() {
         std::ofstream out(folder / ("file" + std::to_string(f) + ".cpp"));
         for (int line = 0; line < LINES_PER_FILE; line++) {
             std::string text = line % 3 == 0 ? "    needle_call(" : "    ";
-            while (text.size() < 110) {
-                state = state * 1103515245u + 12345u;
-                text += words[(state >> 16) % (sizeof(words) / sizeof(words[0]))];
-                text += ' ';
-            }
+            append_source_words(&text, 110, &state);
             out << text << "\n";
         }
     }
@@ -66,12 +55,7 @@ static void draw_frame() {
 }
 
 int main(int argc, char **argv) {
-    std::string font_path = argc > 1 ? argv[1] : font_beside(argv[0]);
-    font = load_font(Str{font_path.size(), (char *)font_path.c_str()});
-    if (!font_loaded(font)) {
-        fprintf(stderr, "cannot load the font %s\n", font_path.c_str());
-        return 1;
-    }
+    if (!load_bench_font(argc, argv)) return 1;
     std::filesystem::path root = make_tree();
     std::string root_text = root.generic_string();
 
