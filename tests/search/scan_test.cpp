@@ -101,7 +101,7 @@ TEST(RowText, TrimmedShortenedAndTabsTurnedIntoSpaces) {
         {std::string(398, 'x') + "  yz", std::string(398, 'x')}, // cut at 400, then trimmed
         {std::string("  a\0b ", 6), std::string("a\0b", 3)},
     };
-    Arena arena = arena_create(1 << 16);
+    static Arena arena = arena_create(1 << 16); // arenas are never freed
     for (auto &c : cases) {
         Str text = row_text(&arena, str_view(c.line));
         EXPECT_EQ(text_of(text), c.text);

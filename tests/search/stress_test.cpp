@@ -1,0 +1,103 @@
+// One thread raises requests, one takes and runs them as fast as it can,
+// one reads everything published; run under ThreadSanitizer this shows the
+// handshake and the publication free of races.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "../support/temp_tree.h"
+#include "platform/os.h"
+#include "search/search.h"
+#include "search/stores.h"
+#include "search/walk.h"
+
+static const char *const QUERIES[] = {"alpha", "beta", "al", ""};
+
+static bool holds_a_query(Str text) {
+    std::string line = text_of(text);
+    for (const char *query : QUERIES) {
+        if (*query && line.find(query) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Checks every row, its file and every completion; returns the rows seen.
+static u64 read_everything(const std::string &root) {
+    u64 rows = 0;
+    results_begin_read();
+    u64 count = result_line_count();
+    for (u64 i = 0; i < count; i++, rows++) {
+        const ResultLine *line = result_line(i);
+        // The counts may already read 0 when the worker retires these rows,
+        // but the rows and their files stay intact until results_end_read.
+        const ResultFile *file = result_file(line->file_index);
+        EXPECT_EQ(text_of(file->folder).rfind(root, 0), 0u);
+        EXPECT_GT(file->name.size, 0u);
+        EXPECT_EQ(file->name.data[file->name.size], 0);
+        if (line->is_file_header) {
+            EXPECT_EQ(line->text.data, nullptr);
+            EXPECT_EQ(line->row, 0u);
+        } else {
+            if (!line->text.data) {
+                ADD_FAILURE() << "a match row without text";
+                continue;
+            }
+            EXPECT_EQ(line->text.data[line->text.size], 0);
+            EXPECT_TRUE(holds_a_query(line->text)) << text_of(line->text);
+            EXPECT_GE(line->row, 1u);
+        }
+    }
+    for (u64 i = 0; i < completion_match_count(); i++) {
+        Str name = completion_match(i);
+        EXPECT_TRUE(text_of(name) == "A" || text_of(name) == "B") << text_of(name);
+    }
+    for (u64 i = 0; i < completion_other_count(); i++) {
+        Str name = completion_other(i);
+        EXPECT_EQ(name.data[name.size], 0);
+    }
+    results_end_read();
+    return rows;
+}
+
+TEST(Stress, RequestsTakingAndReadingAtOnce) {
+    TempTree tree;
+    for (int f = 0; f < 40; f++) {
+        std::string contents;
+        for (int l = 0; l < 30; l++) contents += l % 2 ? "  alpha line " + std::to_string(l) + "\n" : "beta\t" + std::to_string(l) + "\r\n";
+        tree.file("A/" + std::to_string(f % 4) + "/f" + std::to_string(f), contents);
+        tree.file("B/f" + std::to_string(f), contents);
+    }
+    const std::string paths[] = {tree.at("A"), tree.at("B"), tree.root + "/", tree.root + "/x", tree.at("A/0")};
+
+    std::atomic<bool> stop{false};
+    std::thread taker([&] {
+        while (!stop.load()) {
+            SearchJob job;
+            if (search_requested.load() && search_take_request(&job)) run_search_job(job.path, job.query);
+            else os_sleep_ms(0);
+        }
+    });
+    std::atomic<u64> rows_seen{0};
+    std::thread reader([&] {
+        while (!stop.load()) rows_seen += read_everything(tree.root);
+    });
+
+    std::mt19937 random(7);
+    for (int i = 0; i < 1000; i++) {
+        const std::string &path = paths[random() % 5];
+        search_request(str_view(path), str_from_cstr(QUERIES[random() % 4]));
+        if (random() % 3 == 0) os_sleep_ms(random() % 3);
+    }
+    // The last request runs to its end before the threads stop.
+    search_request(str_view(paths[0]), S("alpha"));
+    while (search_requested.load()) os_sleep_ms(1);
+    os_sleep_ms(50);
+    stop.store(true);
+    taker.join();
+    reader.join();
+    EXPECT_GT(rows_seen.load(), 0u);
+}

@@ -1,0 +1,126 @@
+// The search worker thread itself. It never ends, so all tests of one
+// process share the one started by the first of them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "../support/temp_tree.h"
+#include "platform/os.h"
+#include "search/search.h"
+#include "search/stores.h"
+
+static void start_worker() {
+    static OsThread *worker = os_start_thread(search_worker, 0);
+    ASSERT_NE(worker, nullptr);
+}
+
+// Polls for up to ten seconds, also noting whether a search ever ran.
+static bool wait_until(const std::function<bool()> &done, bool *saw_running = nullptr) {
+    for (int i = 0; i < 10000; i++) {
+        if (saw_running && search_running.load()) *saw_running = true;
+        if (done()) return true;
+        os_sleep_ms(1);
+    }
+    return false;
+}
+
+static u64 visible_rows() {
+    results_begin_read();
+    u64 rows = result_line_count();
+    results_end_read();
+    return rows;
+}
+
+static std::string first_match_text() {
+    results_begin_read();
+    std::string text = result_line_count() > 1 ? text_of(result_line(1)->text) : "";
+    results_end_read();
+    return text;
+}
+
+// Waits until the worker has taken a request after `taken` and finished it.
+static bool wait_for_job_after(u64 taken, bool *saw_running = nullptr) {
+    bool ok = wait_until([&] { return search_requests_taken() > taken && !search_requested.load(); }, saw_running);
+    // The job runs right after the take; the worker then sleeps 100 ms.
+    for (int i = 0; i < 50; i++) {
+        if (saw_running && search_running.load()) *saw_running = true;
+        os_sleep_ms(1);
+    }
+    return ok && wait_until([] { return !search_running.load(); });
+}
+
+TEST(Worker, TheFirstJobRunsWithoutInput) {
+    TempTree tree;
+    tree.file("f", "a needle");
+    search_request(str_view(tree.root), S("needle")); // as start-up does, before the worker exists
+    start_worker();
+    EXPECT_TRUE(wait_until([] { return visible_rows() == 2; }));
+    EXPECT_EQ(first_match_text(), "a needle");
+}
+
+TEST(Worker, AnEmptyQuerySearchesNothing) {
+    start_worker();
+    TempTree tree;
+    tree.file("f", "needle");
+    u64 taken = search_requests_taken();
+    bool saw_running = false;
+    search_request(str_view(tree.root), S(""));
+    ASSERT_TRUE(wait_for_job_after(taken, &saw_running));
+    EXPECT_FALSE(saw_running);
+    EXPECT_EQ(visible_rows(), 0u);
+}
+
+TEST(Worker, CompletionsAreListedWithoutASearch) {
+    start_worker();
+    TempTree tree;
+    for (int i = 0; i < 200; i++) tree.folder("sub" + std::to_string(i));
+    u64 taken = search_requests_taken();
+    bool saw_running = false;
+    search_request(str_view(tree.root + "/"), S("needle"));
+    ASSERT_TRUE(wait_for_job_after(taken, &saw_running));
+    EXPECT_FALSE(saw_running);
+    results_begin_read();
+    EXPECT_EQ(completion_match_count(), 200u);
+    results_end_read();
+}
+
+TEST(Worker, ChangesBeforeTheWorkerLooksGiveOneJob) {
+    start_worker();
+    TempTree tree;
+    tree.file("f", "q1\nq2\nq3\nq4\nfinal q5\n");
+    u64 taken = search_requests_taken();
+    for (const char *query : {"q1", "q2", "q3", "q4", "q5"}) search_request(str_view(tree.root), str_from_cstr(query));
+    ASSERT_TRUE(wait_for_job_after(taken));
+    os_sleep_ms(300);
+    EXPECT_EQ(search_requests_taken(), taken + 1);
+    EXPECT_EQ(first_match_text(), "final q5");
+}
+
+TEST(Worker, ANewRequestStopsALargeWalkWithinOneEntry) {
+    start_worker();
+    TempTree tree;
+    const u32 files = 6000;
+    for (u32 i = 0; i < files; i++) tree.file("d" + std::to_string(i / 3) + "/f" + std::to_string(i), "needle\n");
+    u64 taken = search_requests_taken();
+    search_request(str_view(tree.root), S("needle"));
+    ASSERT_TRUE(wait_until([] {
+        results_begin_read();
+        bool started = search_running.load() && result_file_count() > 0;
+        results_end_read();
+        return started;
+    }));
+    search_request(str_view(tree.root + "/nothing-here"), S("needle"));
+    results_begin_read();
+    u32 at_request = result_file_count();
+    results_end_read();
+    ASSERT_TRUE(wait_until([] { return !search_running.load(); }));
+    results_begin_read();
+    u32 at_stop = result_file_count();
+    results_end_read();
+    // The file being scanned is finished, then the walk stops; unless the
+    // worker has already emptied the stores for the new request.
+    EXPECT_LE(at_stop, at_request + 1);
+    EXPECT_LT(at_stop, files);
+    ASSERT_TRUE(wait_until([&] { return search_requests_taken() >= taken + 2; }));
+}
