@@ -1,8 +1,8 @@
 # Sourced by the Windows test scripts: WINE_BUILD (the Windows build folder)
 # must be set. Starts a private X server and wine's server for this shell,
 # with a wine prefix inside the build folder, and stops both on exit.
-wine_program=/usr/lib/wine/wine64
-[ -x "$wine_program" ] || wine_program=$(command -v wine64 || command -v wine)
+export VORREX_WINE=/usr/lib/wine/wine64
+[ -x "$VORREX_WINE" ] || VORREX_WINE=$(command -v wine64 || command -v wine)
 export WINEPREFIX="$(cd "$WINE_BUILD" && pwd)/wine-prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;mshtml="   # no Mono or Gecko install prompts
@@ -28,7 +28,7 @@ done
 # The server is started first and kept running, so each test program does
 # not wait seconds for one; it must not hold this shell's output open.
 wineserver -p </dev/null >/dev/null 2>&1
-"$wine_program" wineboot -i </dev/null >/dev/null 2>&1
+"$VORREX_WINE" wineboot -i </dev/null >/dev/null 2>&1
 # A crash fails the test instead of waiting on a dialog.
-"$wine_program" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+"$VORREX_WINE" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
   </dev/null >/dev/null 2>&1

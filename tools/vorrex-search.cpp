@@ -44,6 +44,7 @@ static void write_number(u32 value) {
 }
 
 int main(int argc, char **argv) {
+    argv = os_utf8_arguments(argc, argv);
     int next = 1;
     max_file_size = 10000000;
     if (next < argc && strcmp(argv[next], "--max-file-size") == 0) {

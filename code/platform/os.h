@@ -183,6 +183,9 @@ MonitorInfo *os_get_monitors();
 u32 os_get_monitor_count();
 // The process command line in the form: program ["folder"] [-query].
 Str os_get_command_line();
+// The arguments of a command-line tool's main as UTF-8, whatever code page
+// the system handed them over in; lives until the process ends.
+char **os_utf8_arguments(int argc, char **argv);
 // Starts the command line without waiting. literal, when not null, marks
 // (one byte per command byte, non-zero = literal) bytes that must never act
 // as quotes, blanks or escapes when the line is split into arguments.
