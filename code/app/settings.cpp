@@ -27,6 +27,8 @@ Str right_click_cmd = os_default_click_template(true);
 
 // The font paths the last load_settings tried, for the start-up error line.
 static StrBuf fonts_tried;
+// The file's contents, kept because the click commands are views into it.
+static Str settings_text;
 
 static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 static bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -93,9 +95,11 @@ static void note_font_tried(Str path) {
 }
 
 // A later font_file line replaces the font loaded before it. Nothing has
-// drawn with a font while the settings load, so its file is all it owns.
+// drawn with a font while the settings load, so it owns its file and an
+// empty table of sizes.
 static void replace_font(Font loaded) {
     os_free_file(&font.file);
+    if (font.sizes.data) os_free(font.sizes.data);
     font = loaded;
 }
 
@@ -176,9 +180,9 @@ void load_settings_in(Str folder) {
     strbuf_set(&fonts_tried, S(""));
 
     Str parts[] = {folder, S("settings.txt"), Str{}};
-    // Never freed: the click commands are views into it.
-    Str text = os_read_file(str_join(&frame_arena, parts));
-    if (text.data) apply_settings_text(text, folder);
+    os_free_file(&settings_text);
+    settings_text = os_read_file(str_join(&frame_arena, parts));
+    if (settings_text.data) apply_settings_text(settings_text, folder);
 
     if (font_size <= 0) {
         font_size = DEFAULT_FONT_SIZE;

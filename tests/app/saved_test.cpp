@@ -7,6 +7,7 @@
 #include "app/main.h"
 #include "app/saved.h"
 #include "app/settings.h"
+#include "platform/os.h"
 #include "temp_folder.h"
 
 static std::string text(Str s) { return std::string(s.data, s.size); }
@@ -16,12 +17,24 @@ struct SavedLists : ::testing::Test {
 
     void SetUp() override {
         if (!frame_arena.blocks) frame_arena = arena_create(1000000);
+        free_list(&saved_paths);
+        free_list(&saved_queries);
         saved_paths = array_create(sizeof(SavedEntry), 128);
         saved_queries = array_create(sizeof(SavedEntry), 128);
         strbuf_set(&path_field, S(""));
         strbuf_set(&query_field, S(""));
         remember_last_path = true;
         remember_last_query = true;
+    }
+
+    void TearDown() override {
+        free_list(&saved_paths);
+        free_list(&saved_queries);
+    }
+    static void free_list(Array *list) {
+        for (u64 i = 0; i < list->count; i++) strbuf_free(&array_at<SavedEntry>(*list, i)->text);
+        if (list->data) os_free(list->data);
+        *list = Array{};
     }
 
     static std::vector<std::string> entries(const Array &list) {
