@@ -35,27 +35,63 @@ static bool new_request_raised() { return search_requested.load(std::memory_orde
 // Scanning -----------------------------------------------------------------
 
 // Bytes ordered from most to least common in text and source code; bytes
-// not listed are rarer still. The scan looks for the query's rarest byte, so
-// that few candidates need the full comparison.
+// not listed are rarer still.
 static const char COMMON_BYTES[] =
     " etaoinsrlhdcumpfgybw.,;_()=\n\t\"-/*0123456789xvkTSEARINCOLDPMFjqzB{}:[]<>#&!'+|%HUGWVYKXJQZ\\@$?~^`";
 
-static u64 rarest_byte_offset(Str query) {
-    u64 best = 0, best_rank = 0;
-    for (u64 i = 0; i < query.size; i++) {
-        const char *listed = (const char *)memchr(COMMON_BYTES, query.data[i], sizeof(COMMON_BYTES) - 1);
-        u64 rank = listed ? (u64)(listed - COMMON_BYTES) : sizeof(COMMON_BYTES);
-        if (i == 0 || rank > best_rank) {
-            best = i;
-            best_rank = rank;
-        }
+static u64 byte_rarity(char byte) {
+    const char *listed = (const char *)memchr(COMMON_BYTES, byte, sizeof(COMMON_BYTES) - 1);
+    return listed ? (u64)(listed - COMMON_BYTES) : sizeof(COMMON_BYTES);
+}
+
+// Candidates are positions where the query's two rarest bytes (by position)
+// both sit where they belong; only those get the full comparison. A query of
+// one byte uses the same byte twice.
+struct BytePair {
+    u64 first_offset, second_offset;
+    u8 first, second;
+};
+
+static BytePair rarest_pair(Str query) {
+    u64 first = 0;
+    for (u64 i = 1; i < query.size; i++) {
+        if (byte_rarity(query.data[i]) > byte_rarity(query.data[first])) first = i;
     }
-    return best;
+    u64 second = first == 0 && query.size > 1 ? 1 : 0;
+    for (u64 i = 0; i < query.size; i++) {
+        if (i != first && byte_rarity(query.data[i]) > byte_rarity(query.data[second])) second = i;
+    }
+    return BytePair{first, second, (u8)query.data[first], (u8)query.data[second]};
+}
+
+typedef u8 Bytes16 __attribute__((vector_size(16)));
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "lane 0 is the lowest byte of a word");
+
+// The first position from `from` up to `last` where the pair matches, or
+// last + 1. Sixteen positions are tested at once; every byte read lies
+// below last + query size.
+static u64 next_candidate(const char *base, u64 from, u64 last, const BytePair &pair) {
+    const Bytes16 first = (Bytes16){} + pair.first, second = (Bytes16){} + pair.second;
+    u64 at = from;
+    for (; at + 15 <= last; at += 16) {
+        Bytes16 a, b;
+        memcpy(&a, base + at + pair.first_offset, 16);
+        memcpy(&b, base + at + pair.second_offset, 16);
+        Bytes16 both = (Bytes16)(a == first) & (Bytes16)(b == second);
+        u64 low, high;
+        memcpy(&low, &both, 8);
+        memcpy(&high, (const u8 *)&both + 8, 8);
+        if (low) return at + (u64)__builtin_ctzll(low) / 8;
+        if (high) return at + 8 + (u64)__builtin_ctzll(high) / 8;
+    }
+    for (; at <= last; at++) {
+        if ((u8)base[at + pair.first_offset] == pair.first && (u8)base[at + pair.second_offset] == pair.second) break;
+    }
+    return at;
 }
 
 // Sixteen bytes at a time: each lane of `lanes` counts the line feeds seen
 // at its position, for at most 255 blocks before they are added up.
-typedef u8 Bytes16 __attribute__((vector_size(16)));
 
 static u64 count_line_feeds(const char *bytes, u64 size) {
     u64 count = 0, i = 0;
@@ -72,23 +108,21 @@ static u64 count_line_feeds(const char *bytes, u64 size) {
     return count;
 }
 
-// Finds each line's first match with memchr on the rarest byte and counts
-// line feeds only between matches; the rows are those of a byte-by-byte scan.
+// Finds each line's first match from candidates of the rarest byte pair and
+// counts line feeds only between matches; the rows are those of a
+// byte-by-byte scan.
 void scan_lines(Str contents, Str query, LineFound found, void *context) {
     u64 q = query.size, size = contents.size;
     if (q == 0 || size < q) return;
     const char *base = contents.data;
-    u64 rare = rarest_byte_offset(query);
-    char rare_byte = query.data[rare];
+    BytePair pair = rarest_pair(query);
     u64 last = size - q; // the last position a match can start at
     // Line feeds before `counted` are already in `row`.
     u64 from = 0, counted = 0, row = 1, line_start = 0;
     while (from <= last) {
-        const char *hit = (const char *)memchr(base + from + rare, rare_byte, last - from + 1);
-        if (!hit) return;
-        u64 at = (u64)(hit - base) - rare;
-        if (base[at] != query.data[0] || base[at + q - 1] != query.data[q - 1] ||
-            memcmp(base + at, query.data, q) != 0) {
+        u64 at = next_candidate(base, from, last, pair);
+        if (at > last) return;
+        if (memcmp(base + at, query.data, q) != 0) {
             from = at + 1;
             continue;
         }
