@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <set>
+#include <map>
 #include <string>
 
 #include "foundation/base.h"
@@ -10,6 +10,13 @@
 #include "platform/os.h"
 
 static std::string text(Str s) { return std::string(s.data, s.size); }
+
+// The program never frees an arena; tests give their blocks back.
+static void arena_release(Arena *arena) {
+    for (u64 i = 0; i < arena->count; i++) os_free(arena->blocks[i].base);
+    os_free(arena->blocks);
+    *arena = Arena{};
+}
 
 TEST(StrBuf, CapacityFromLength) {
     struct { u64 length, capacity; } cases[] = {{0, 8}, {8, 8}, {9, 16}, {16, 16}, {17, 32}, {1000, 1024}};
@@ -107,6 +114,7 @@ TEST(Arena, LargeRequestGetsExactBlock) {
     u64 header;
     memcpy(&header, (u8 *)p - 8, 8);
     EXPECT_EQ(header, 2000008u);
+    arena_release(&arena);
 }
 
 TEST(Arena, ResetReusesBlocksWithoutOverlap) {
@@ -119,15 +127,24 @@ TEST(Arena, ResetReusesBlocksWithoutOverlap) {
     u8 *first = (u8 *)arena_alloc(&arena, 10);
     EXPECT_EQ(first, arena.blocks[0].base + 8);
 
-    // Hand out many pieces after the reset: the table grows only when no
-    // idle block fits, and no byte is given out twice.
-    std::set<u8 *> seen;
-    u8 *big = (u8 *)arena_alloc(&arena, 4000); // skips block 1, reuses block 2
+    // Block 1 is too small for 4000 bytes and stays idle; block 2 is reused.
+    u8 *big = (u8 *)arena_alloc(&arena, 4000);
     EXPECT_EQ(big, arena.blocks[2].base + 8);
     EXPECT_EQ(arena.count, 3u);
-    memset(first, 1, 10);
-    memset(big, 2, 4000);
-    EXPECT_EQ(first[9], 1);
+
+    // Every byte handed out since the reset belongs to one allocation only.
+    std::map<u8 *, u64> pieces = {{first, 10}, {big, 4000}};
+    for (u64 size : {300, 700, 992, 1, 0, 2000, 64}) {
+        u8 *piece = (u8 *)arena_alloc(&arena, size);
+        ASSERT_NE(piece, nullptr);
+        pieces[piece] = size;
+    }
+    u8 *end_of_previous = nullptr;
+    for (auto &piece : pieces) {
+        EXPECT_GE(piece.first, end_of_previous);
+        end_of_previous = piece.first + piece.second;
+    }
+    arena_release(&arena);
 }
 
 TEST(Arena, JoinAndCopy) {
@@ -144,6 +161,7 @@ TEST(Arena, JoinAndCopy) {
     Str copy = str_copy(&arena, S("abc"));
     EXPECT_EQ(text(copy), "abc");
     EXPECT_EQ(copy.data[3], 0);
+    arena_release(&arena);
 }
 
 TEST(NormalizePath, Cases) {
