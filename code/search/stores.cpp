@@ -91,8 +91,10 @@ struct SearchRequest {
 };
 static std::atomic<SearchRequest *> pending_request{nullptr};
 
-// The interface thread's view of the span it reads.
-static thread_local bool reading_here = false;
+// The interface thread's view of the span it reads. Spans may nest (a key
+// handler reading the completions inside a frame's span); the outermost one
+// counts.
+static thread_local u32 read_depth = 0;
 static thread_local bool lines_visible = false;
 
 void search_request(Str path, Str query) {
@@ -127,7 +129,7 @@ static void retire_generation(u64 request) {
     published_generation.store(old + 1, std::memory_order_seq_cst);
     // A thread that takes a request inside its own reading span (a test doing
     // both on one thread) would wait for itself; nothing it reads is freed.
-    if (reading_here) return;
+    if (read_depth > 0) return;
     while (reader_generation.load(std::memory_order_seq_cst) == old) os_sleep_ms(1);
 }
 
@@ -162,6 +164,7 @@ bool append_completion(bool matches_prefix, Str name) {
 // Reading on the interface thread ----------------------------------------
 
 void results_begin_read() {
+    if (read_depth++ > 0) return;
     // Announce the generation, then check that it is still the published
     // one: if the worker moved on in between, it may not have seen the
     // announcement, so announce the new one instead.
@@ -170,13 +173,12 @@ void results_begin_read() {
         generation = published_generation.load(std::memory_order_seq_cst);
         reader_generation.store(generation, std::memory_order_seq_cst);
     } while (published_generation.load(std::memory_order_seq_cst) != generation);
-    reading_here = true;
     lines_visible = generation_request.load(std::memory_order_seq_cst) ==
                     latest_request.load(std::memory_order_acquire);
 }
 
 void results_end_read() {
-    reading_here = false;
+    if (read_depth == 0 || --read_depth > 0) return;
     reader_generation.store(0, std::memory_order_seq_cst);
 }
 

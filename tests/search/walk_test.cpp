@@ -3,12 +3,15 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "../support/temp_tree.h"
 #include "app/settings.h"
+#include "platform/os.h"
 #include "search/search.h"
 #include "search/walk.h"
 
@@ -299,4 +302,27 @@ TEST(Completion, NothingWithoutASlashAfterTheFirstByte) {
         search_run_now(str_from_cstr(typed), S("q"));
         EXPECT_EQ(completion_total(), 0u) << typed;
     }
+}
+
+// Taking a request waits until the interface has left its (outermost)
+// reading span; the interface itself never waits.
+TEST(Job, TakingARequestWaitsForTheOutermostReadingSpan) {
+    TempTree tree;
+    tree.file("f", "needle");
+    search_run_now(str_view(tree.root), S("needle"));
+    results_begin_read();
+    results_begin_read(); // a handler reading inside the frame's span
+    results_end_read();
+    const ResultLine *row = result_line(1);
+    std::atomic<bool> taken{false};
+    std::thread worker([&] {
+        search_run_now(str_view(tree.root), S("other"));
+        taken.store(true);
+    });
+    os_sleep_ms(50);
+    EXPECT_FALSE(taken.load());
+    EXPECT_EQ(text_of(row->text), "needle");
+    results_end_read();
+    worker.join();
+    EXPECT_TRUE(taken.load());
 }
