@@ -12,7 +12,15 @@ bool sdl_video_ready() {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         // A search tool has no business keeping the screen saver away.
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        bool driver_chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
         state = SDL_Init(SDL_INIT_VIDEO) == 0 ? 1 : 2;
+        // Without a display SDL falls back to drivers that show nothing; a
+        // window nobody can see is no window, unless asked for by name.
+        const char *driver = state == 1 ? SDL_GetCurrentVideoDriver() : nullptr;
+        if (driver && !driver_chosen && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy"))) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            state = 2;
+        }
     }
     return state == 1;
 }

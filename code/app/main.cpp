@@ -1,0 +1,111 @@
+// Start-up and the frame loop: everything the program holds is created here,
+// then each turn handles the window's events, draws when something changed
+// and sleeps for the rest of the frame.
+#include "app/main.h"
+
+#include "app/print.h"
+#include "app/saved.h"
+#include "app/settings.h"
+#include "render/canvas.h"
+#include "search/search.h"
+#include "ui/edit.h"
+#include "ui/field.h"
+#include "ui/input.h"
+#include "ui/results_view.h"
+
+static const u32 BACKGROUND = 0xFF1A1A1A;
+
+static i32 frame_period; // microseconds
+static i64 frame_start;  // counter value at the start of the current turn
+
+int main_init() {
+    os_init_process();
+    frame_arena = arena_create(1000000);
+
+    MonitorInfo *monitor = os_get_monitors();
+    main_window = os_create_window(1000, main_window_height(monitor->work_h), S("Vorrex  |  0.9.5"),
+                                   OS_WINDOW_CREATE_HIDDEN | OS_WINDOW_CANVAS);
+    if (!main_window) {
+        print_line("[%s:%i] ", "main_init", 1092);
+        print_line("WTF failed to open window!\n");
+        return 1;
+    }
+    os_center_window(main_window, monitor);
+    os_show_window(main_window, true);
+    // Only now: the events of creating, centring and showing go unheard.
+    os_set_event_callback(handle_os_event);
+    frame_period = frame_period_us(monitor->refresh_rate);
+    frame_start = os_get_ticks();
+
+    path_field = strbuf_create(1024);
+    query_field = strbuf_create(1024);
+    saved_paths = array_create(sizeof(SavedEntry), 128);
+    saved_queries = array_create(sizeof(SavedEntry), 128);
+    selections = array_create(sizeof(TextSelection), 16);
+
+    load_settings();
+    if (!check_font_loaded()) return 1;
+    load_saved_list(&saved_paths);
+    load_saved_list(&saved_queries);
+    apply_command_line(os_get_command_line(), &path_field, &query_field);
+
+    // The whole query is selected, so the first typed character replaces it.
+    focused_field = &query_field;
+    select_only(0, (i32)query_field.size);
+    refresh_saved_flags();
+
+    // The worker begins with a first search of the texts as they now stand.
+    search_request(str_of(path_field), str_of(query_field));
+    os_start_thread(search_worker, 0);
+    return main_loop();
+}
+
+static bool pointer_in_client_area() {
+    KeyPos pointer = key_table[OS_KEY_MOUSE_MOTION].down_pos;
+    const OsWindow &window = *main_window;
+    return pointer.x >= window.client_x && pointer.x <= window.client_x + window.client_w &&
+           pointer.y >= window.client_y && pointer.y <= window.client_y + window.client_h;
+}
+
+static void draw_frame() {
+    needs_redraw.store(0, std::memory_order_release);
+    Canvas *canvas = &main_window->canvas;
+    fill_rect(canvas, canvas_bounds(*canvas), canvas_bounds(*canvas), BACKGROUND);
+    if (!scratch_text.capacity) scratch_text = strbuf_create(1024);
+
+    KeyPos pointer = key_table[OS_KEY_MOUSE_MOTION].down_pos;
+    RowLayout layout = {};
+    layout.pad_x = 6;
+    layout.pad_y = 4;
+    layout.w = main_window->client_w;
+    layout.h = line_height + 8;
+    layout.mouse_x = pointer.x - main_window->client_x;
+    layout.mouse_y = pointer.y - main_window->client_y;
+
+    // The fields show completions too: everything they and the result view
+    // read of the worker's stores stays valid until the frame is on screen.
+    results_begin_read();
+    draw_input_field(&layout, S("Path: "), &path_field, path_saved);
+    if (!layout.stop_frame) draw_input_field(&layout, S("Src: "), &query_field, query_saved);
+    if (!layout.stop_frame) draw_result_view(&layout);
+    os_present_canvas(main_window);
+    results_end_read();
+}
+
+int main_loop() {
+    for (;;) {
+        frame_start = os_get_ticks();
+        arena_reset(&frame_arena);
+        input_init();
+        input_begin_frame();
+        u32 messages = os_pump_messages();
+        if (!(main_window->flags & OS_WINDOW_OPEN)) return 0;
+        if (pointer_in_client_area()) os_set_cursor(1);
+        // An idle window costs one poll and one sleep per frame.
+        if (messages || needs_redraw.load(std::memory_order_acquire)) draw_frame();
+
+        u64 elapsed = os_get_microseconds((u64)(os_get_ticks() - frame_start));
+        i64 remaining = (i64)frame_period - (i64)elapsed;
+        if (remaining > 0) os_sleep_us((u32)remaining);
+    }
+}
