@@ -33,14 +33,31 @@ static bool parse_size(const char *text, i64 *value) {
     return true;
 }
 
-static void write_str(Str text) { fwrite(text.data, 1, text.size, stdout); }
+// Rows are gathered in one buffer and written in large pieces.
+static char output[1 << 16];
+static u64 output_used = 0;
+
+static void flush_output() {
+    fwrite(output, 1, output_used, stdout);
+    output_used = 0;
+}
+
+static void write_bytes(const char *bytes, u64 size) {
+    if (output_used + size > sizeof(output)) flush_output();
+    if (size > sizeof(output)) {
+        fwrite(bytes, 1, size, stdout);
+        return;
+    }
+    memcpy(output + output_used, bytes, size);
+    output_used += size;
+}
 
 static void write_number(u32 value) {
     char digits[10];
     u32 at = sizeof(digits);
     do digits[--at] = (char)('0' + value % 10);
     while ((value /= 10) != 0);
-    fwrite(digits + at, 1, sizeof(digits) - at, stdout);
+    write_bytes(digits + at, sizeof(digits) - at);
 }
 
 int main(int argc, char **argv) {
@@ -61,8 +78,6 @@ int main(int argc, char **argv) {
 
     search_run_now(folder, query);
 
-    static char output[1 << 16];
-    setvbuf(stdout, output, _IOFBF, sizeof(output));
     u64 printed = 0;
     results_begin_read();
     u64 count = result_line_count();
@@ -70,19 +85,20 @@ int main(int argc, char **argv) {
         const ResultLine *line = result_line(i);
         if (line->is_file_header) continue;
         const ResultFile *file = result_file(line->file_index);
-        write_str(file->folder);
-        fputc('/', stdout);
-        write_str(file->name);
-        fputc(':', stdout);
+        write_bytes(file->folder.data, file->folder.size);
+        write_bytes("/", 1);
+        write_bytes(file->name.data, file->name.size);
+        write_bytes(":", 1);
         write_number(line->row);
-        fputc(':', stdout);
+        write_bytes(":", 1);
         write_number(line->column);
-        fputc(':', stdout);
-        write_str(line->text);
-        fputc('\n', stdout);
+        write_bytes(":", 1);
+        write_bytes(line->text.data, line->text.size);
+        write_bytes("\n", 1);
         printed++;
     }
     results_end_read();
+    flush_output();
     fflush(stdout);
     return printed ? 0 : 1;
 }
