@@ -3,12 +3,17 @@
 # scripts/wine_env.sh sets up: test_windows_e2e.sh LINUX_BUILD WINDOWS_BUILD
 #  - vorrex-search.exe prints the same rows as the Linux vorrex-search for the
 #    same tree (a tree with non-ASCII names, CR LF lines, a folder link that
-#    loops back and a file above the size limit).
+#    loops back and a file above the size limit);
+#  - vorrex.exe, given that folder and a query on its command line, opens its
+#    1000-pixel-wide window on the dark background, shows the rows, and a left
+#    click on a match row runs left_click_cmd (the screenshot stays in
+#    WINDOWS_BUILD/e2e/vorrex.png).
 set -euo pipefail
 linux_build=$(cd "$1" && pwd)
 windows_build=$(cd "$2" && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+app_pid=
+trap '[ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -38,6 +43,67 @@ elif ! diff "$work/linux.txt" "$work/windows.txt"; then
   fail "vorrex-search.exe rows differ from the Linux build's"
 fi
 echo "vorrex-search.exe: $(wc -l <"$work/windows.txt") rows"
+
+# The program in a folder of its own, since it keeps its settings and saved
+# lists next to itself. The left click starts the Windows test program, which
+# records the command line it was given when VORREX_RECORD_TO names a file.
+app="$work/app"
+mkdir -p "$app"
+cp "$windows_build/vorrex.exe" "$windows_build/source_code_pro.otf" "$app/"
+recorder="Z:$windows_build/test_platform_win32.exe"
+printf 'left_click_cmd "%s" {vorx_row} {vorx_column} "{vorx_file_folder}/{vorx_file_name}"\r\n' "$recorder" \
+  >"$app/settings.txt"
+export VORREX_RECORD_TO="Z:$work/clicked.txt"
+(cd "$app" && exec "$VORREX_WINE" "$app/vorrex.exe" "Z:$tree" -needle) >"$work/vorrex.out" 2>&1 &
+app_pid=$!
+window=
+for _ in $(seq 150); do
+  window=$(xdotool search --name '^Vorrex  \|  0\.9\.5$' 2>/dev/null | head -1) && [ -n "$window" ] && break
+  sleep 0.2
+done
+
+# Background colour of the pixel at x y of the screenshot, as RRGGBB.
+pixel() { convert "$shot" -format "%[hex:p{$1,$2}]" info: | cut -c1-6; }
+# Whether the 15-pixel row slot at y holds anything but background, left of
+# the scroll bar.
+row_drawn() {
+  [ "$(convert "$shot" -crop "950x15+0+$1" +repage -fill black -opaque '#1A1A1A' -format '%[max]' info:)" != 0 ]
+}
+
+shot="$windows_build/e2e/vorrex.png"
+mkdir -p "$(dirname "$shot")"
+if [ -z "$window" ]; then
+  fail "vorrex.exe opened no window titled \"Vorrex  |  0.9.5\""
+else
+  width=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+  [ "$width" = 1000 ] || fail "the window is $width pixels wide, not 1000"
+  sleep 3 # the search of this small tree and its frames
+  import -window "$window" "$shot"
+  [ "$(pixel 990 880)" = 1A1A1A ] || fail "the background is $(pixel 990 880), not 1A1A1A"
+  # Two field rows of 23 pixels, then one 15-pixel slot per result row: four
+  # file headers and five matches, nothing after them.
+  top=46
+  drawn=""
+  for slot in $(seq 0 11); do
+    row_drawn $((top + slot * 15)) && drawn="$drawn$slot " || true
+  done
+  [ "$drawn" = "0 1 2 3 4 5 6 7 8 " ] || fail "result rows drawn in slots ${drawn:-none}, not 0 to 8"
+
+  # The first match row is a.txt's line 1, its match at column 7.
+  xdotool mousemove --window "$window" 300 $((top + 15 + 7))
+  sleep 0.3
+  xdotool click 1
+  for _ in $(seq 100); do
+    [ -s "$work/clicked.txt" ] && break
+    sleep 0.1
+  done
+  expected="\"$recorder\" 1 7 \"Z:$tree/a.txt\""
+  clicked=$(cat "$work/clicked.txt" 2>/dev/null || true)
+  [ "$clicked" = "$expected" ] || fail "the left click ran [$clicked], not [$expected]"
+fi
+kill "$app_pid" 2>/dev/null || true
+wait "$app_pid" 2>/dev/null || true
+app_pid=
 
 [ "$failures" -eq 0 ] && echo "Windows end-to-end: passed" || echo "Windows end-to-end: $failures failed"
 [ "$failures" -eq 0 ]
