@@ -6,8 +6,9 @@
 #    loops back and a file above the size limit);
 #  - vorrex.exe, given that folder and a query on its command line, opens its
 #    1000-pixel-wide window on the dark background, shows the rows, and a left
-#    click on a match row runs left_click_cmd (the screenshot stays in
-#    WINDOWS_BUILD/e2e/vorrex.png).
+#    click on a match row runs left_click_cmd; typed text searches again and
+#    is saved, and Alt+F4 ends the program with status 0 (the last screenshot
+#    stays in WINDOWS_BUILD/e2e/vorrex.png).
 set -euo pipefail
 linux_build=$(cd "$1" && pwd)
 windows_build=$(cd "$2" && pwd)
@@ -100,6 +101,34 @@ else
   expected="\"$recorder\" 1 7 \"Z:$tree/a.txt\""
   clicked=$(cat "$work/clicked.txt" 2>/dev/null || true)
   [ "$clicked" = "$expected" ] || fail "the left click ran [$clicked], not [$expected]"
+
+  # Typing replaces the selected query: a new search, and the saved queries
+  # file rewritten whole with the new text on its first line.
+  xdotool type --delay 50 be
+  sleep 2
+  import -window "$window" "$shot"
+  drawn=""
+  for slot in $(seq 0 5); do
+    row_drawn $((top + slot * 15)) && drawn="$drawn$slot " || true
+  done
+  [ "$drawn" = "0 1 " ] || fail "after typing, result rows drawn in slots ${drawn:-none}, not 0 and 1"
+  [ "$(cat "$app/saved_queries.txt" 2>/dev/null)" = be ] || fail "saved_queries.txt does not hold the typed query"
+  leftovers=$(ls "$app" | grep -v -x -e vorrex.exe -e source_code_pro.otf -e settings.txt -e saved_queries.txt || true)
+  [ -z "$leftovers" ] || fail "files left next to the program: $leftovers"
+
+  # Alt+F4 closes the window and the program ends with status 0.
+  xdotool key alt+F4
+  for _ in $(seq 100); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$app_pid" 2>/dev/null; then
+    fail "vorrex.exe still runs after Alt+F4"
+  else
+    status=0
+    wait "$app_pid" || status=$?
+    [ "$status" = 0 ] || fail "vorrex.exe ended with status $status after its window closed"
+  fi
 fi
 kill "$app_pid" 2>/dev/null || true
 wait "$app_pid" 2>/dev/null || true
