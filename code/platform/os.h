@@ -130,6 +130,10 @@ void os_print(const char *format, ...);
 // Contents followed by at least one NUL; size 0 and null data on any failure.
 // Only regular files that fit 32-bit sizes are read.
 Str os_read_file(Str path);
+// The same, except that a file of more than max_size bytes (0: no limit) is
+// not read. The size is the one the opened file has, so the limit holds
+// whatever a listing said.
+Str os_read_file_up_to(Str path, u64 max_size);
 void os_free_file(Str *contents);
 // 0 written, 1 cannot open or create, 2 write failed. An existing longer
 // file keeps its tail.
@@ -145,7 +149,10 @@ bool os_path_exists(Str path);
 
 // Called once per entry (never "." or ".."); return false to stop.
 // folder is exactly the Str given to os_list_folder; name is valid only
-// during the call; size is 0 for folders. Links are followed.
+// during the call; size is 0 for folders. For files it is the size where
+// the system's listing carries one (Windows); where it does not (POSIX) it is
+// 0 rather than one more request per entry, and limits on sizes are left to
+// os_read_file_up_to. Links are followed.
 typedef bool (*OsEntryCallback)(Str folder, Str name, u64 size, bool is_folder);
 void os_list_folder(Str folder, OsEntryCallback callback);
 

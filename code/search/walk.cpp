@@ -203,11 +203,13 @@ static Str join_path(Str folder, Str name) {
 bool match_file(Str folder, Str name, u64 size, bool is_folder) {
     if (new_request_raised()) return false;
     if (is_folder) return true;
+    // Where listings carry sizes this spares opening a file that is too
+    // large; the read applies the limit to the opened file in any case.
     if (max_file_size > 0 && size > (u64)max_file_size) return true;
     Str path = join_path(folder, name);
     if (!path.data) return true;
     FileScan scan = {};
-    scan.contents = os_read_file(path);
+    scan.contents = os_read_file_up_to(path, max_file_size > 0 ? (u64)max_file_size : 0);
     if (!scan.contents.data) return true;
     ResultFile file = {reported_folder(folder), str_copy(&search_arena, name)};
     if (append_result_file(file, &scan.file_index)) scan_lines(scan.contents, job.query, add_match_row, &scan);

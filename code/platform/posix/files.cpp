@@ -45,7 +45,9 @@ static bool read_fully(int fd, char *bytes, u64 size, u64 *got) {
     return true;
 }
 
-Str os_read_file(Str path) {
+Str os_read_file(Str path) { return os_read_file_up_to(path, 0); }
+
+Str os_read_file_up_to(Str path, u64 max_size) {
     PosixPath p;
     if (!to_posix_path(path, &p)) return Str{0, nullptr};
     // Non-blocking, so that a FIFO or device found in a tree cannot stall us
@@ -55,7 +57,7 @@ Str os_read_file(Str path) {
     struct stat info;
     // The size plus the NUL after it must fit the heap's 32-bit sizes.
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        (u64)info.st_size + 1 > 0xFFFFFFFFull) {
+        (u64)info.st_size + 1 > 0xFFFFFFFFull || (max_size && (u64)info.st_size > max_size)) {
         close(fd);
         return Str{0, nullptr};
     }
@@ -116,17 +118,13 @@ bool os_folder_id(Str path, OsFileId *id) {
     return true;
 }
 
-// Links are followed: what an entry is and its size come from its target. A
-// link whose target is missing is passed on as an empty file, which no read
-// can open.
-static void describe_entry(int folder_fd, const struct dirent *entry, u64 *size, bool *is_folder) {
-    *size = 0;
-    *is_folder = entry->d_type == DT_DIR;
-    if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return;
+// Links are followed: whether an entry is a folder comes from its target.
+// A directory entry carries no size, and asking for one would cost a request
+// per file, so files are reported with size 0.
+static bool is_folder_entry(int folder_fd, const struct dirent *entry) {
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return entry->d_type == DT_DIR;
     struct stat info;
-    if (fstatat(folder_fd, entry->d_name, &info, 0) != 0) return;
-    *is_folder = S_ISDIR(info.st_mode);
-    if (S_ISREG(info.st_mode)) *size = (u64)info.st_size;
+    return fstatat(folder_fd, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
 void os_list_folder(Str folder, OsEntryCallback callback) {
@@ -138,10 +136,7 @@ void os_list_folder(Str folder, OsEntryCallback callback) {
     while (struct dirent *entry = readdir(dir)) {
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-        u64 size;
-        bool is_folder;
-        describe_entry(fd, entry, &size, &is_folder);
-        if (!callback(folder, Str{strlen(name), entry->d_name}, size, is_folder)) break;
+        if (!callback(folder, Str{strlen(name), entry->d_name}, 0, is_folder_entry(fd, entry))) break;
     }
     closedir(dir);
 }

@@ -11,7 +11,9 @@ static HANDLE open_wide(Str path, DWORD access, DWORD share, DWORD disposition, 
     return file;
 }
 
-Str os_read_file(Str path) {
+Str os_read_file(Str path) { return os_read_file_up_to(path, 0); }
+
+Str os_read_file_up_to(Str path, u64 max_size) {
     HANDLE file = open_wide(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL);
     if (file == INVALID_HANDLE_VALUE) return Str{};
@@ -19,7 +21,8 @@ Str os_read_file(Str path) {
     LARGE_INTEGER size;
     // Devices (a file named after one, a pipe) are not read; nor is a file
     // whose size and terminating NUL do not fit the 32-bit heap sizes.
-    if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart < 0xFFFFFFFF) {
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart < 0xFFFFFFFF &&
+        (max_size == 0 || (u64)size.QuadPart <= max_size)) {
         u32 wanted = (u32)size.QuadPart;
         char *block = (char *)os_alloc(wanted + 1);
         DWORD got = 0;
