@@ -4,6 +4,7 @@
 export VORREX_WINE=/usr/lib/wine/wine64
 [ -x "$VORREX_WINE" ] || VORREX_WINE=$(command -v wine64 || command -v wine)
 export WINEPREFIX="$(cd "$WINE_BUILD" && pwd)/wine-prefix"
+mkdir -p "$WINEPREFIX"   # wineserver will not start in a missing prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;mshtml="   # no Mono or Gecko install prompts
 export LC_ALL=C.UTF-8                        # non-ASCII file names need it
