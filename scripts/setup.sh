@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make libgtest-dev libsdl2-dev libstb-dev fonts-dejavu-core
-          python3 xvfb xdotool x11-apps imagemagick ripgrep
+          python3 xvfb xdotool x11-apps x11-utils imagemagick ripgrep
           g++-mingw-w64-x86-64-posix wine wine64)
 missing=()
 for package in "${packages[@]}"; do

@@ -1,0 +1,56 @@
+"""Completing a folder: Tab to the path field, type the start of a
+subfolder, see it hinted and listed, accept it with Enter."""
+
+import harness
+from harness import BACKGROUND, FOCUSED_ROW
+
+PATH_ROW = range(4, 20)  # the glyph rows of the path field's text
+
+
+def text_extent(image):
+    """The rightmost x of the path field's own text (bright pixels) and of
+    the grey completion hint after it, left of the save mark; None where
+    there is none."""
+    bright = hint = None
+    for y in PATH_ROW:
+        for x, p in enumerate(image.row(y, 0, 970)):
+            if min(p) > 160:
+                bright = max(bright or 0, x)
+    for y in PATH_ROW:
+        for x, p in enumerate(image.row(y, 0, 970)):
+            if bright is not None and x > bright + 1 and p[0] == p[1] == p[2] and 90 < p[0] <= 127:
+                hint = max(hint or 0, x)
+    return bright, hint
+
+
+class CompletionTest(harness.VorrexTest):
+
+    def test_tab_typed_prefix_and_enter_complete_the_folder(self):
+        tree = self.make_tree({"alpha/x.txt": "needle in alpha\n", "beta/y.txt": "needle in beta\n"})
+        vorrex = self.start(saved_paths=tree, saved_queries="needle")
+        vorrex.wait_for_rows(["header", "match", "header", "match", "empty"])
+        vorrex.focus()
+        vorrex.key("Tab")
+        vorrex.wait_for_screen(
+            lambda image: image.pixel(900, 10) == FOCUSED_ROW and image.pixel(900, 30) == BACKGROUND,
+            "the path row to take the focus")
+        vorrex.type(tree + "/al")  # replaces the selected path
+        vorrex.wait_for_file("saved_paths.txt", (tree + "/al").encode())
+        # The matching subfolder first, in cyan, the other in grey; the
+        # first match's rest as a hint after the text.
+        hinted = vorrex.wait_for_screen(
+            lambda image: (harness.result_rows(image, 3) == ["completion", "other completion", "empty"]
+                           and text_extent(image)[1] is not None),
+            "the completions and the hint",
+            seen=lambda image: "%s, extent %s" % (harness.result_rows(image, 3), text_extent(image)))
+        vorrex.key("Return")
+        vorrex.wait_for_file("saved_paths.txt", (tree + "/alpha").encode())
+        done = vorrex.wait_for_rows(["header", "match", "empty"])
+        # The accepted name stands where its hint was, and no hint is left.
+        bright, hint = text_extent(done)
+        self.assertIsNone(hint)
+        self.assertLessEqual(abs(bright - text_extent(hinted)[1]), 2)
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,47 @@
+"""Typing a query: it replaces the restored one, the matches appear under
+their files' headers, and the queries file keeps the new text."""
+
+import os
+
+import harness
+
+TREE = {
+    "a.txt": "needle one\nhay\nneedle two\n",
+    "hay.txt": "just hay\n",
+    "sub/b.txt": "a needle\n",
+}
+
+
+class QueryTest(harness.VorrexTest):
+
+    def test_typing_replaces_the_selected_query_and_lists_its_matches(self):
+        tree = self.make_tree(TREE)
+        vorrex = self.start(saved_paths=tree, saved_queries="hay\r\nkept one\r\nkept two")
+        # "hay" is in a.txt and hay.txt, listed in either order.
+        vorrex.wait_for_rows(["header", "match", "header", "match", "empty"])
+        vorrex.focus()
+        vorrex.type("needle")
+        vorrex.wait_for_file("saved_queries.txt", b"needle\r\nkept one\r\nkept two")
+        # The files of a folder come before those of its subfolders.
+        vorrex.wait_for_rows(["header", "match", "match", "header", "match", "empty"])
+        self.assertEqual(vorrex.read("saved_paths.txt"), tree.encode())
+        self.assertEqual(sorted(os.listdir(vorrex.app)),
+                         ["output.txt", "saved_paths.txt", "saved_queries.txt", "settings.txt",
+                          "source_code_pro.otf", "vorrex"])
+
+    def test_command_line_names_the_folder_and_the_query(self):
+        given = self.make_tree({"given.txt": "needle two here\nneedle one\n"}, "given")
+        saved = self.make_tree({"saved.txt": "needle two\n" * 3}, "saved")
+        vorrex = self.start(saved_paths=saved, saved_queries="one",
+                            args=[given, "-needle", "two"])
+        vorrex.wait_for_rows(["header", "match", "empty"])
+        # The query is the words after the dash joined by a space.
+        vorrex.focus()
+        vorrex.key("End")
+        vorrex.type("!")
+        vorrex.wait_for_file("saved_queries.txt", b"needle two!")
+        vorrex.wait_for_rows(["empty"])
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,79 @@
+"""Saving the query with the mark at the end of its row, and the drop-down
+lists of saved queries and folders: picking an entry, unsaving one."""
+
+import harness
+from harness import BACKGROUND
+
+YELLOW, RED = (255, 255, 0), (255, 0, 0)         # saved; saved under the mouse
+DARK, LIGHT = (80, 80, 80), (150, 150, 150)      # not saved; the same under the mouse
+QUERY_MARK = (988, 35)      # middle of the query row's save mark
+LIST_TOP, LIST_ROW = 48, 17  # the query list's first row and row height
+
+
+def list_mark(entry):
+    """Middle of the mark of the query list's entry at this index."""
+    return (991, LIST_TOP + LIST_ROW * entry + 8)
+
+
+class SavedListTest(harness.VorrexTest):
+
+    def pixel_is(self, vorrex, at, colour, what):
+        vorrex.wait_for_screen(lambda image: image.pixel(*at) == colour, what,
+                               seen=lambda image: str(image.pixel(*at)))
+
+    def test_save_mark_saves_the_query(self):
+        tree = self.make_tree({"t.txt": "needle\n"})
+        vorrex = self.start(saved_paths=tree, saved_queries="needle\r\nalpha\r\nbeta")
+        vorrex.wait_for_rows(["header", "match", "empty"])
+        vorrex.focus()
+        self.pixel_is(vorrex, QUERY_MARK, DARK, "the mark of an unsaved query")
+        vorrex.move(*QUERY_MARK)
+        self.pixel_is(vorrex, QUERY_MARK, LIGHT, "the unsaved mark under the mouse")
+        vorrex.click(*QUERY_MARK)
+        vorrex.wait_for_file("saved_queries.txt", b"needle\r\nalpha\r\nbeta\r\nneedle")
+        self.pixel_is(vorrex, QUERY_MARK, RED, "the saved mark under the mouse")
+        vorrex.move(500, 900)
+        self.pixel_is(vorrex, QUERY_MARK, YELLOW, "the mark of a saved query")
+
+    def test_query_list_unsaves_and_picks_entries(self):
+        tree = self.make_tree({"t.txt": "needle\nalpha here\nalpha again\n"})
+        vorrex = self.start(saved_paths=tree, saved_queries="needle\r\nalpha\r\nbeta")
+        vorrex.wait_for_rows(["header", "match", "empty"])
+        vorrex.focus()
+        vorrex.click(300, 35, button=3)
+        # The list of both entries, saved, replaces the results.
+        below_list = LIST_TOP + 2 * LIST_ROW
+        vorrex.wait_for_screen(
+            lambda image: (image.pixel(*list_mark(0)) == YELLOW and image.pixel(*list_mark(1)) == YELLOW
+                           and any(min(p) > 150 for p in image.region(6, LIST_TOP + 2, 60, below_list))
+                           and all(p == BACKGROUND for p in image.region(0, below_list, 1000, 300))),
+            "the open list of saved queries")
+        vorrex.click(*list_mark(1))
+        vorrex.wait_for_file("saved_queries.txt", b"needle\r\nalpha")
+        self.pixel_is(vorrex, list_mark(1), LIGHT, "the unsaved entry's mark under the mouse")
+        self.assertIn(b"ungav 1\n", vorrex.stdout())
+        vorrex.click(200, LIST_TOP + 8)  # the entry's text, not its mark
+        vorrex.wait_for_file("saved_queries.txt", b"alpha\r\nalpha")
+        vorrex.wait_for_rows(["header", "match", "match", "empty"])
+        vorrex.move(500, 900)
+        self.pixel_is(vorrex, QUERY_MARK, YELLOW, "the mark of the picked, saved query")
+
+    def test_path_list_picks_a_folder(self):
+        first = self.make_tree({"one.txt": "needle\n"}, "first")
+        second = self.make_tree({"two.txt": "needle\nneedle\n"}, "second")
+        vorrex = self.start(saved_paths=first + "\r\n" + second, saved_queries="needle")
+        vorrex.wait_for_rows(["header", "match", "empty"])
+        vorrex.focus()
+        vorrex.click(300, 11, button=3)
+        # The path list opens under the path row; nothing else is drawn.
+        vorrex.wait_for_screen(
+            lambda image: (image.pixel(991, 24 + 8) == YELLOW
+                           and all(p == BACKGROUND for p in image.region(0, 24 + LIST_ROW, 1000, 300))),
+            "the open list of saved folders")
+        vorrex.click(200, 24 + 8)
+        vorrex.wait_for_file("saved_paths.txt", (second + "\r\n" + second).encode())
+        vorrex.wait_for_rows(["header", "match", "match", "empty"])
+
+
+if __name__ == "__main__":
+    harness.main()

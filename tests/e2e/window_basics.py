@@ -1,0 +1,52 @@
+"""The window as it opens: title, size, place, background, the geometry of
+the two field rows, and closing it."""
+
+import harness
+from harness import BACKGROUND, FOCUSED_ROW, SEPARATOR, SCREEN_W, SCREEN_H
+
+
+class WindowTest(harness.VorrexTest):
+
+    def start_quiet(self, settings=""):
+        # A folder without a match: nothing but the two fields is drawn.
+        tree = self.make_tree({"quiet.txt": "nothing to see\n"})
+        return self.start(settings=settings, saved_paths=tree, saved_queries="absent")
+
+    def test_opens_centred_with_its_title_size_and_background(self):
+        vorrex = self.start_quiet()
+        height = int(0.9 * SCREEN_H)  # no window manager: the work area is the screen
+        self.assertEqual(vorrex.title(), harness.WINDOW_TITLE)
+        self.assertEqual(vorrex.geometry(),
+                         (SCREEN_W // 2 - 1000 // 2, SCREEN_H // 2 - height // 2, 1000, height))
+        top = harness.rows_top()
+        image = vorrex.wait_for_screen(
+            lambda image: all(p == BACKGROUND for p in image.region(0, top, 1000, height)),
+            "the area below the fields to be all background")
+        self.assertEqual((image.width, image.height), (1000, height))
+        self.assertEqual(vorrex.close(), 0)
+
+    def test_field_rows_and_separators_follow_the_font_size(self):
+        # (settings, line height): a row is line_height + 8 high, its
+        # separator lies just below it, the next row starts after that.
+        for settings, line_height in (("", 15), ("font_size 20\n", 20)):
+            with self.subTest(settings=settings):
+                vorrex = self.start_quiet(settings)
+                path_separator = line_height + 8
+                query_separator = 2 * path_separator + 1
+                # Down a column right of the texts and left of the save marks:
+                # the path row, a separator, the focused query row, a
+                # separator, then the empty result area.
+                expected = ([BACKGROUND] * path_separator + [SEPARATOR]
+                            + [FOCUSED_ROW] * (query_separator - path_separator - 1)
+                            + [SEPARATOR] + [BACKGROUND] * 20)
+
+                def column_matches(image):
+                    return [image.pixel(900, y) for y in range(len(expected))] == expected
+                image = vorrex.wait_for_screen(column_matches, "the rows of %r" % settings)
+                for y in (path_separator, query_separator):
+                    self.assertEqual(set(image.row(y)), {SEPARATOR}, "separator at y=%d" % y)
+                self.assertEqual(vorrex.close(), 0)
+
+
+if __name__ == "__main__":
+    harness.main()
