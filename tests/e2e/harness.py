@@ -14,8 +14,8 @@ BUILD_DIR/e2e-failures/TEST/.
 import ctypes
 import ctypes.util
 import json
-import select
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -24,8 +24,7 @@ import tempfile
 import time
 import unittest
 
-BUILD_DIR = ""
-SOURCE_DIR = ""
+BUILD_DIR = ""  # set by main()
 
 SCREEN_W, SCREEN_H = 1280, 1024
 WINDOW_TITLE = "Vorrex  |  0.9.5"
@@ -527,9 +526,11 @@ class VorrexTest(unittest.TestCase):
 
 
 def main():
-    """Entry of a test script: python3 SCRIPT BUILD_DIR SOURCE_DIR [unittest args]."""
-    global BUILD_DIR, SOURCE_DIR
+    """Entry of a test script: python3 SCRIPT BUILD_DIR SOURCE_DIR [unittest
+    arguments]. Only the build folder is needed: the program and its font
+    lie there."""
+    global BUILD_DIR
     if len(sys.argv) < 3:
         sys.exit("usage: %s BUILD_DIR SOURCE_DIR [test names]" % sys.argv[0])
-    BUILD_DIR, SOURCE_DIR = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    BUILD_DIR = os.path.abspath(sys.argv[1])
     unittest.main(module="__main__", argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
