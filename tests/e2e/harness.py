@@ -394,8 +394,12 @@ class Vorrex:
             self.x.run("xdotool", "mousemove", "--window", str(self.window), str(x), str(at_y))
 
     def click(self, x, y, button=1):
+        # A hand holds the button for a while: the press and the release
+        # reach the program in different frames.
         self.move(x, y)
-        self.x.run("xdotool", "click", str(button))
+        self.x.run("xdotool", "mousedown", str(button))
+        time.sleep(0.05)
+        self.x.run("xdotool", "mouseup", str(button))
 
     def wheel(self, towards_user, notches=1):
         # X buttons 4 and 5 are the wheel turned away from and towards the user.

@@ -26,9 +26,12 @@ class WindowTest(harness.VorrexTest):
         self.assertEqual(vorrex.close(), 0)
 
     def test_field_rows_and_separators_follow_the_font_size(self):
-        # (settings, line height): a row is line_height + 8 high, its
-        # separator lies just below it, the next row starts after that.
-        for settings, line_height in (("", 15), ("font_size 20\n", 20)):
+        # (settings, line height, where the separators are clear of text): a
+        # row is line_height + 8 high, its separator lies just below it, the
+        # next row starts after that. With font_size alone the text offset is
+        # 0, so the texts stand above their rows' tops and cross the
+        # separator above them.
+        for settings, line_height, clear_from in (("", 15, 0), ("font_size 20\n", 20, 500)):
             with self.subTest(settings=settings):
                 vorrex = self.start_quiet(settings)
                 path_separator = line_height + 8
@@ -44,7 +47,8 @@ class WindowTest(harness.VorrexTest):
                     return [image.pixel(900, y) for y in range(len(expected))] == expected
                 image = vorrex.wait_for_screen(column_matches, "the rows of %r" % settings)
                 for y in (path_separator, query_separator):
-                    self.assertEqual(set(image.row(y)), {SEPARATOR}, "separator at y=%d" % y)
+                    self.assertEqual(set(image.row(y, clear_from)), {SEPARATOR},
+                                     "separator at y=%d" % y)
                 self.assertEqual(vorrex.close(), 0)
 
 
