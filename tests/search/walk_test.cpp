@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/temp_tree.h"
+#include "../support/posix_tree.h"
 #include "app/settings.h"
 #include "platform/os.h"
 #include "search/search.h"
@@ -153,8 +153,8 @@ TEST(Walk, LinksAreFollowedAndLoopsEnd) {
     tree.link("m1/to-m2", "../m2");       // two folders linking to each other
     tree.link("m2/to-m1", "../m1");
     tree.link("broken", "missing");
-    tree.fifo("pipe");
-    tree.fifo("real/pipe");
+    make_fifo(tree, "pipe");
+    make_fifo(tree, "real/pipe");
     std::vector<std::string> found = match_paths(search_rows(tree.root, "needle"));
     std::sort(found.begin(), found.end());
     std::vector<std::string> expected = {"m1/f", "m1/to-m2/f", "m2/f", "m2/to-m1/f", "real/x", "to-real/x", "to-x"};

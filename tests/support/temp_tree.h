@@ -1,12 +1,10 @@
 // A folder tree in the system's temporary folder, removed when the test ends.
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "foundation/base.h"
@@ -14,10 +12,16 @@
 struct TempTree {
     std::string root;
 
+    // A new folder of its own: create_directory is false for an existing one.
     TempTree() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vorrex-test-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) abort();
-        root = pattern;
+        std::filesystem::path base = std::filesystem::temp_directory_path();
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && root.empty(); attempt++) {
+            std::filesystem::path candidate = base / ("vorrex-test-" + std::to_string(random()));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error)) root = candidate.generic_string();
+        }
+        if (root.empty()) abort();
     }
     ~TempTree() {
         std::error_code ignored;
@@ -43,12 +47,9 @@ struct TempTree {
     std::string link(const std::string &relative, const std::string &target) const {
         std::string path = at(relative);
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        if (symlink(target.c_str(), path.c_str()) != 0) abort();
-        return path;
-    }
-    std::string fifo(const std::string &relative) const {
-        std::string path = at(relative);
-        if (mkfifo(path.c_str(), 0600) != 0) abort();
+        std::error_code error;
+        std::filesystem::create_symlink(target, path, error);
+        if (error) abort();
         return path;
     }
 };

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "../../support/temp_tree.h"
+#include "../../support/posix_tree.h"
 #include "platform/os.h"
 
 struct Entry {
@@ -55,7 +55,7 @@ TEST(ReadFile, OnlyRegularFilesAreRead) {
     tree.link("to-real", "real");
     tree.link("broken", "missing");
     tree.folder("sub");
-    tree.fifo("pipe"); // a blocking open would hang here
+    make_fifo(tree, "pipe"); // a blocking open would hang here
     struct { const char *name; bool read; } cases[] = {
         {"real", true}, {"to-real", true}, {"broken", false}, {"sub", false},
         {"pipe", false}, {"missing", false},
@@ -145,7 +145,7 @@ TEST(ListFolder, EntriesWithLinksFollowed) {
     tree.link("to-sub", "sub");
     tree.link("to-ten", "ten");
     tree.link("broken", "missing");
-    tree.fifo("pipe");
+    make_fifo(tree, "pipe");
     // Directory entries carry no sizes here: files are listed with size 0.
     std::map<std::string, Entry> expected = {
         {"ten", {0, false}},    {".hidden", {0, false}}, {"with space 'q' $x", {0, false}},
