@@ -328,8 +328,7 @@ TEST_F(FieldTest, CompletionHintFollowsThePathText) {
     TempTree tree;
     tree.folder("projects");
     std::string base = tree.path() + "/";
-    set_text(&path_field, (base + "pro").c_str());
-    search_run_now(str_of(path_field), S(""));
+    list_completions(base + "pro");
     const struct {
         std::string text;
         const char *hint;

@@ -147,8 +147,7 @@ TEST_F(InputTest, EnterAcceptsTheFirstCompletionInThePathField) {
     tree.folder("projects");
     tree.folder("alpha");
     std::string base = tree.path() + "/";
-    set_text(&path_field, (base + "pro").c_str());
-    search_run_now(str_of(path_field), S(""));
+    list_completions(base + "pro");
     const struct {
         std::string text;
         std::string accepted;

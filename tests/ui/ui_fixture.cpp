@@ -152,6 +152,11 @@ void UiTest::add_saved(Array *list, const char *text, u8 active) {
     array_push(list, sizeof(SavedEntry), &entry);
 }
 
+void UiTest::list_completions(const std::string &path_text) {
+    set_text(&path_field, path_text.c_str());
+    search_run_now(str_of(path_field), S(""));
+}
+
 void UiTest::clear_canvas(u32 colour) {
     for (u32 &p : test_pixels) p = colour;
 }

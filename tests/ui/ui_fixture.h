@@ -54,6 +54,8 @@ protected:
     void focus(StrBuf *field, i32 anchor, i32 caret);
     TextSelection selection() const;
     void add_saved(Array *list, const char *text, u8 active = 1);
+    // Fills the completion stores as the worker does for the path text.
+    void list_completions(const std::string &path_text);
 
     Canvas &canvas() { return main_window->canvas; }
     // The client area and its canvas, up to 400 pixels high.
