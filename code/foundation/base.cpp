@@ -217,7 +217,11 @@ void strbuf_insert(StrBuf *buffer, u64 position, u64 length, const void *bytes) 
 }
 
 void strbuf_set(StrBuf *buffer, Str text) {
+    // The text may be a view into this very buffer, which growing can move.
+    bool inside = buffer->data && text.data >= buffer->data && text.data <= buffer->data + buffer->size;
+    u64 offset = inside ? (u64)(text.data - buffer->data) : 0;
     if (!strbuf_reserve(buffer, buffer->size + text.size)) return;
+    if (inside) text.data = buffer->data + offset;
     if (text.size) memmove(buffer->data, text.data, text.size);
     buffer->size = text.size;
     buffer->data[text.size] = 0;

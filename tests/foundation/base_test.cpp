@@ -49,6 +49,15 @@ TEST(StrBuf, AppendInsertAndSet) {
     strbuf_free(&b);
 }
 
+TEST(StrBuf, SetFromAViewOfItselfSurvivesGrowth) {
+    // size 6 + length 3 exceeds capacity 8: the block is reallocated.
+    StrBuf b = strbuf_from(6, "  abc ");
+    strbuf_set(&b, Str{3, b.data + 2});
+    EXPECT_EQ(text(str_of(b)), "abc");
+    EXPECT_EQ(b.capacity, 16u);
+    strbuf_free(&b);
+}
+
 TEST(StrBuf, ZeroCapacityBufferGrows) {
     StrBuf b = {};
     strbuf_append(&b, 5, "hello");
