@@ -228,8 +228,9 @@ def result_rows(image, count, line_height=15):
     return kinds
 
 
-# A WM_DELETE_WINDOW message through Xlib. xdotool of this Debian has no way
-# to send one and there is no window manager to do it.
+# Xlib through ctypes, for the two things xdotool of this Debian cannot do:
+# closing a window as a window manager would (there is none) and keeping
+# characters that the keyboard lacks on keys of their own.
 class _XClientMessageEvent(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
                 ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
@@ -241,7 +242,7 @@ class _XEvent(ctypes.Union):
     _fields_ = [("client", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
-def send_delete_window(display, window):
+def _xlib():
     x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -249,12 +250,69 @@ def send_delete_window(display, window):
     x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
     x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
                                ctypes.c_long, ctypes.POINTER(_XEvent)]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                     ctypes.POINTER(ctypes.c_int)]
+    x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                        ctypes.POINTER(ctypes.c_int)]
+    x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    connection = x11.XOpenDisplay(display.encode())
-    if not connection:
-        raise AssertionError("cannot open display " + display)
-    try:
+    return x11
+
+
+class _Connection:
+    """An Xlib connection to the display for the length of a with block."""
+
+    def __init__(self, display):
+        self.x11 = _xlib()
+        self.display = display
+
+    def __enter__(self):
+        self.connection = self.x11.XOpenDisplay(self.display.encode())
+        if not self.connection:
+            raise AssertionError("cannot open display " + self.display)
+        return self.x11, self.connection
+
+    def __exit__(self, *exception):
+        self.x11.XSync(self.connection, 0)
+        self.x11.XCloseDisplay(self.connection)
+
+
+def _keysym(character):
+    code = ord(character)
+    return code if code < 0x100 else 0x1000000 + code
+
+
+def map_characters(display, characters):
+    """Puts each character that no key types yet on a key of its own, for
+    good. xdotool would bind such a character to a spare key only while it
+    types it, and the program, reading its key map later, may see another."""
+    with _Connection(display) as (x11, connection):
+        low, high = ctypes.c_int(), ctypes.c_int()
+        x11.XDisplayKeycodes(connection, ctypes.byref(low), ctypes.byref(high))
+        per_key = ctypes.c_int()
+        count = high.value - low.value + 1
+        table = x11.XGetKeyboardMapping(connection, low.value, count, ctypes.byref(per_key))
+        keys = [[table[k * per_key.value + i] for i in range(per_key.value)] for k in range(count)]
+        x11.XFree(table)
+        mapped = {symbol for key in keys for symbol in key}
+        free = [low.value + k for k in range(1, count) if not any(keys[k])]
+        for character in sorted(set(characters)):
+            symbol = _keysym(character)
+            if symbol in mapped:
+                continue
+            if not free:
+                raise AssertionError("no spare key left for %r" % character)
+            symbols = (ctypes.c_ulong * 2)(symbol, symbol)  # with and without Shift
+            x11.XChangeKeyboardMapping(connection, free.pop(0), 2, symbols, 1)
+            mapped.add(symbol)
+
+
+def send_delete_window(display, window):
+    with _Connection(display) as (x11, connection):
         event = _XEvent()
         event.client.type = 33  # ClientMessage
         event.client.window = window
@@ -263,9 +321,6 @@ def send_delete_window(display, window):
         event.client.data[0] = x11.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
         event.client.data[1] = 0  # CurrentTime
         x11.XSendEvent(connection, window, 0, 0, ctypes.byref(event))
-        x11.XFlush(connection)
-    finally:
-        x11.XCloseDisplay(connection)
 
 
 RECORDER = """#!{python}
@@ -287,6 +342,7 @@ class Vorrex:
         self.output = open(os.path.join(app, "output.txt"), "wb")
         env = dict(os.environ, **x.env)
         env.pop("WAYLAND_DISPLAY", None)
+        env["LANG"] = "C.UTF-8"
         env["PATH"] = os.path.join(folder, "bin") + os.pathsep + env.get("PATH", "")
         self.process = subprocess.Popen(
             [os.path.join(app, "vorrex")] + list(args),
@@ -407,6 +463,7 @@ class Vorrex:
             self.x.run("xdotool", "click", "5" if towards_user else "4")
 
     def type(self, text):
+        map_characters(self.x.display, [c for c in text if ord(c) > 126])
         self.x.run("xdotool", "type", "--delay", "20", text, timeout=WAIT_SECONDS + len(text))
 
     def key(self, *names):
