@@ -49,7 +49,7 @@ static std::vector<std::string> match_paths(const std::vector<std::string> &rows
 }
 
 TEST(Walk, RowsOfOneFile) {
-    struct { std::string contents; std::vector<std::string> rows; } cases[] = {
+    struct { std::string contents; std::vector<std::string> rows; std::string query = "needle"; } cases[] = {
         {"needle", {"# f", "f:1:1:0:needle"}},
         {"ab\ncd needle", {"# f", "f:2:4:6:cd needle"}},
         {"x needle needle\n", {"# f", "f:1:3:2:x needle needle"}},
@@ -61,18 +61,13 @@ TEST(Walk, RowsOfOneFile) {
         {"caf\xc3\xa9 needle \xe9", {"# f", "f:1:7:6:caf\xc3\xa9 needle \xe9"}},
         {"needl", {}},
         {"no match here", {}},
+        {"\tfoo\tbar  ", {"# f", "f:1:6:5:foo bar"}, "bar"},
     };
     for (auto &c : cases) {
         TempTree tree;
         tree.file("f", c.contents);
-        EXPECT_EQ(search_rows(tree.root, "needle"), c.rows) << c.contents;
+        EXPECT_EQ(search_rows(tree.root, c.query), c.rows) << c.contents;
     }
-}
-
-TEST(Walk, TabBarTextAndColumn) {
-    TempTree tree;
-    tree.file("f", "\tfoo\tbar  ");
-    EXPECT_EQ(search_rows(tree.root, "bar"), (std::vector<std::string>{"# f", "f:1:6:5:foo bar"}));
 }
 
 // The order the walk must follow: a folder's files in listing order, then
