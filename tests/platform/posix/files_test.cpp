@@ -75,6 +75,15 @@ TEST(ReadFile, OnlyRegularFilesAreRead) {
     EXPECT_EQ(os_read_file(str_view(too_long)).data, nullptr);
 }
 
+TEST(ReadFile, FilesBeyondThirtyTwoBitSizesAreNotRead) {
+    TempTree tree;
+    std::string path = tree.file("huge", "");
+    ASSERT_EQ(truncate(path.c_str(), 0x100000000ll), 0); // sparse: takes no space
+    Str read = os_read_file(str_view(path));
+    EXPECT_EQ(read.data, nullptr);
+    EXPECT_EQ(read.size, 0u);
+}
+
 TEST(ReadFile, UpToASize) {
     TempTree tree;
     std::string path = tree.file("ten", "0123456789");
