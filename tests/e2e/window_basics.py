@@ -30,8 +30,10 @@ class WindowTest(harness.VorrexTest):
         # row is line_height + 8 high, its separator lies just below it, the
         # next row starts after that. With font_size alone the text offset is
         # 0, so the texts stand above their rows' tops and cross the
-        # separator above them.
-        for settings, line_height, clear_from in (("", 15, 0), ("font_size 20\n", 20, 500)):
+        # separator above them. A broken file gives the defaults.
+        broken = b"\xff\x00font_size abc\nfont_file \"nowhere/none.ttf\"\nline_height\n"
+        for settings, line_height, clear_from in (("", 15, 0), ("font_size 20\n", 20, 500),
+                                                  (broken, 15, 0)):
             with self.subTest(settings=settings):
                 vorrex = self.start_quiet(settings)
                 path_separator = line_height + 8
