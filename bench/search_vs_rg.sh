@@ -15,11 +15,8 @@ trap 'rm -rf "$tree"' EXIT
 cp -r /usr/include "$tree/include"
 stdlib=$(python3 -c 'import sysconfig;print(sysconfig.get_paths()["stdlib"])')
 cp -r "$stdlib" "$tree/python"
-# The standard library's text only: not the packages installed into it, nor
-# compiled byte code and static libraries, which rg stops reading at their
-# first NUL byte while vorrex-search scans every byte like text.
-rm -rf "$tree/python/site-packages" "$tree/python/dist-packages" "$tree"/python/config-*
-find "$tree/python" -name __pycache__ -prune -exec rm -rf {} +
+# The standard library only, not the packages installed into it.
+rm -rf "$tree/python/site-packages" "$tree/python/dist-packages"
 echo "tree: $(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1)"
 
 # Wall time of one run in milliseconds; the output is thrown away.

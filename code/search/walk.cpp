@@ -68,9 +68,9 @@ typedef u8 Bytes16 __attribute__((vector_size(16)));
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "lane 0 is the lowest byte of a word");
 
 // The first position from `from` up to `last` where the pair matches, or
-// last + 1. Sixteen positions are tested at once; every byte read lies
-// below last + query size.
-static u64 next_candidate(const char *base, u64 from, u64 last, const BytePair &pair) {
+// last + 1, testing sixteen positions at once; every byte read lies below
+// last + the query's size.
+static u64 pair_scan(const char *base, u64 from, u64 last, const BytePair &pair) {
     const Bytes16 first = (Bytes16){} + pair.first, second = (Bytes16){} + pair.second;
     u64 at = from;
     for (; at + 15 <= last; at += 16) {
@@ -88,6 +88,30 @@ static u64 next_candidate(const char *base, u64 from, u64 last, const BytePair &
         if ((u8)base[at + pair.first_offset] == pair.first && (u8)base[at + pair.second_offset] == pair.second) break;
     }
     return at;
+}
+
+// memchr skips fast to the rarest byte; where that byte turns out to be
+// common (a false candidate right after the last one), the pair is tested
+// sixteen positions at a time for the next stretch instead.
+static const u64 PAIR_STRETCH = 4096;
+
+static u64 next_candidate(const char *base, u64 from, u64 last, const BytePair &pair) {
+    u64 at = from;
+    while (at <= last) {
+        const char *hit = (const char *)memchr(base + at + pair.first_offset, pair.first, last - at + 1);
+        if (!hit) return last + 1;
+        u64 candidate = (u64)(hit - base) - pair.first_offset;
+        if ((u8)base[candidate + pair.second_offset] == pair.second) return candidate;
+        if (candidate - at >= 16) {
+            at = candidate + 1;
+            continue;
+        }
+        u64 stretch_end = last - candidate > PAIR_STRETCH ? candidate + PAIR_STRETCH : last;
+        u64 found = pair_scan(base, candidate + 1, stretch_end, pair);
+        if (found <= stretch_end) return found;
+        at = stretch_end + 1;
+    }
+    return last + 1;
 }
 
 // Sixteen bytes at a time: each lane of `lanes` counts the line feeds seen

@@ -91,6 +91,20 @@ TEST(Scan, AgreesWithThePlainScanOnRandomText) {
     }
 }
 
+// Wide alphabets make candidates sparse, so the scan skips far ahead; the
+// queries are taken from the text so that they are found.
+TEST(Scan, AgreesWithThePlainScanOnSparseCandidates) {
+    std::mt19937 random(99);
+    for (int round = 0; round < 2000; round++) {
+        std::string contents;
+        u64 length = 1 + random() % 3000;
+        for (u64 i = 0; i < length; i++) contents += random() % 8 == 0 ? '\n' : (char)(random() % 256);
+        u64 at = random() % length, size = 1 + random() % 6;
+        std::string query = contents.substr(at, size);
+        ASSERT_EQ(fast_scan(contents, query), plain_scan(contents, query)) << "round " << round;
+    }
+}
+
 TEST(RowText, TrimmedShortenedAndTabsTurnedIntoSpaces) {
     struct { std::string line, text; } cases[] = {
         {"\tfoo\tbar  ", "foo bar"},
