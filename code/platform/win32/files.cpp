@@ -126,16 +126,16 @@ void os_list_folder(Str folder, OsEntryCallback callback) {
     HANDLE find = FindFirstFileW(pattern, &entry);
     os_free(pattern);
     if (find == INVALID_HANDLE_VALUE) return;
+    // An entry name has at most MAX_PATH units, each at most 3 UTF-8 bytes.
+    char name[MAX_PATH * 3 + 1];
     do {
         const wchar_t *n = entry.cFileName;
         if (n[0] == L'.' && (n[1] == 0 || (n[1] == L'.' && n[2] == 0))) continue;
-        Str name = win32_utf8(n, -1);
-        if (!name.data) continue;
+        int size = WideCharToMultiByte(CP_UTF8, 0, n, -1, name, sizeof(name), nullptr, nullptr);
+        if (size <= 1) continue;
         bool is_folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        u64 size = is_folder ? 0 : ((u64)entry.nFileSizeHigh << 32) | entry.nFileSizeLow;
-        bool go_on = callback(folder, name, size, is_folder);
-        os_free(name.data);
-        if (!go_on) break;
+        u64 bytes = is_folder ? 0 : ((u64)entry.nFileSizeHigh << 32) | entry.nFileSizeLow;
+        if (!callback(folder, Str{(u64)size - 1, name}, bytes, is_folder)) break;
     } while (FindNextFileW(find, &entry));
     FindClose(find);
 }
