@@ -3,7 +3,8 @@
 # scripts/wine_env.sh sets up: test_windows_e2e.sh LINUX_BUILD WINDOWS_BUILD
 #  - vorrex-search.exe prints the same rows as the Linux vorrex-search for the
 #    same tree (a tree with non-ASCII names, CR LF lines, a folder link that
-#    loops back and a file above the size limit);
+#    loops back and a file above the size limit), and ends with the same
+#    status where there is nothing to print;
 #  - vorrex.exe, given that folder and a query on its command line, opens its
 #    1000-pixel-wide window on the dark background, shows the rows, and a left
 #    click on a match row runs left_click_cmd; typed text searches again and
@@ -44,6 +45,16 @@ elif ! diff "$work/linux.txt" "$work/windows.txt"; then
   fail "vorrex-search.exe rows differ from the Linux build's"
 fi
 echo "vorrex-search.exe: $(wc -l <"$work/windows.txt") rows"
+# The same exit status on both systems: no row, a missing folder, a file.
+for arguments in "|no such text" "/missing|needle" "/a.txt|needle"; do
+  folder=$tree${arguments%%|*} query=${arguments#*|}
+  linux_status=0 windows_status=0
+  "$linux_build/vorrex-search" "$folder" "$query" >/dev/null 2>&1 || linux_status=$?
+  timeout 60 "$VORREX_WINE" "$windows_build/vorrex-search.exe" "Z:$folder" "$query" >/dev/null 2>&1 ||
+    windows_status=$?
+  [ "$linux_status" = "$windows_status" ] ||
+    fail "vorrex-search.exe ends with $windows_status, the Linux build with $linux_status, for $arguments"
+done
 
 # The program in a folder of its own, since it keeps its settings and saved
 # lists next to itself. The left click starts the Windows test program, which

@@ -141,13 +141,14 @@ void os_list_folder(Str folder, OsEntryCallback callback) {
 }
 
 bool os_folder_id(Str path, OsFileId *id) {
-    // Backup semantics let CreateFileW open a folder; no access is asked, so
-    // a folder that may not be read still has an identity.
+    // Backup semantics let CreateFileW open a folder (and a file, which has
+    // no folder identity); only attributes are asked for, so a folder that
+    // may not be read still has an identity.
     HANDLE folder = open_wide(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     if (folder == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
-    bool ok = GetFileInformationByHandle(folder, &info);
+    bool ok = GetFileInformationByHandle(folder, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
     CloseHandle(folder);
     if (!ok) return false;
     id->volume = info.dwVolumeSerialNumber;

@@ -214,8 +214,10 @@ TEST(FolderId, SameFolderThroughAnySpelling) {
     EXPECT_EQ(one.file, again.file);
     EXPECT_EQ(one.file, spelled.file);
     EXPECT_NE(one.file, two.file);
-    OsFileId missing;
-    EXPECT_FALSE(os_folder_id(str(folder.file("three")), &missing));
+    folder.write("file.txt", "not a folder");
+    OsFileId none;
+    EXPECT_FALSE(os_folder_id(str(folder.file("three")), &none));
+    EXPECT_FALSE(os_folder_id(str(folder.file("file.txt")), &none));
 
 }
 
