@@ -11,7 +11,13 @@ void search_worker(OsThread *thread) {
     for (;;) {
         while (search_requested.load(std::memory_order_acquire) == 0) os_sleep_ms(POLL_MS);
         SearchJob taken;
-        if (search_take_request(&taken)) run_search_job(taken.path, taken.query);
+        if (search_take_request(&taken)) {
+            // Emptied stores and the end of a job (the searching frame goes
+            // away) change the window even when no row was appended.
+            needs_redraw.store(1, std::memory_order_release);
+            run_search_job(taken.path, taken.query);
+            needs_redraw.store(1, std::memory_order_release);
+        }
         os_sleep_ms(POLL_MS);
     }
 }

@@ -71,6 +71,20 @@ TEST(Worker, AnEmptyQuerySearchesNothing) {
     EXPECT_EQ(visible_rows(), 0u);
 }
 
+TEST(Worker, TheEndOfAJobWithoutRowsAsksForARedraw) {
+    // Otherwise the searching frame and the old completions stay on screen
+    // until the next input event.
+    start_worker();
+    TempTree tree;
+    tree.file("f", "nothing to find here");
+    u64 taken = search_requests_taken();
+    search_request(str_view(tree.root), S("needle"));
+    needs_redraw.store(0); // the frame loop drew the request
+    ASSERT_TRUE(wait_for_job_after(taken));
+    EXPECT_EQ(needs_redraw.load(), 1);
+    EXPECT_EQ(visible_rows(), 0u);
+}
+
 TEST(Worker, CompletionsAreListedWithoutASearch) {
     start_worker();
     TempTree tree;
