@@ -55,6 +55,21 @@ TEST(Reading, ContentsEndInNulAndFailuresAreEmpty) {
     }
 }
 
+TEST(Reading, SizeLimitTurnsAwayLargerFilesOnly) {
+    TempFolder folder;
+    folder.write("ten.txt", "0123456789");
+    struct {
+        u64 limit;
+        bool read;
+    } cases[] = {{0, true}, {9, false}, {10, true}, {11, true}};
+    for (auto c : cases) {
+        Str contents = os_read_file_up_to(str(folder.file("ten.txt")), c.limit);
+        EXPECT_EQ(contents.data != nullptr, c.read) << c.limit;
+        EXPECT_EQ(contents.size, c.read ? 10u : 0u) << c.limit;
+        os_free_file(&contents);
+    }
+}
+
 // A file too large for the 32-bit heap sizes is skipped whole instead of
 // being read with a wrapped-around size; the listing still reports its
 // 64-bit size.
