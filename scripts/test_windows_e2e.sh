@@ -7,9 +7,9 @@
 #    status where there is nothing to print;
 #  - vorrex.exe, given that folder and a query on its command line, opens its
 #    1000-pixel-wide window on the dark background, shows the rows, and a left
-#    click on a match row runs left_click_cmd; typed text searches again and
-#    is saved, and Alt+F4 ends the program with status 0 (the last screenshot
-#    stays in WINDOWS_BUILD/e2e/vorrex.png).
+#    click on a match row runs left_click_cmd, a right click right_click_cmd;
+#    typed text searches again and is saved, and Alt+F4 ends the program with
+#    status 0 (the last screenshot stays in WINDOWS_BUILD/e2e/vorrex.png).
 set -euo pipefail
 linux_build=$(cd "$1" && pwd)
 windows_build=$(cd "$2" && pwd)
@@ -63,8 +63,10 @@ app="$work/app"
 mkdir -p "$app"
 cp "$windows_build/vorrex.exe" "$windows_build/source_code_pro.otf" "$app/"
 recorder="Z:$windows_build/test_platform_win32.exe"
-printf 'left_click_cmd "%s" {vorx_row} {vorx_column} "{vorx_file_folder}/{vorx_file_name}"\r\n' "$recorder" \
-  >"$app/settings.txt"
+{
+  printf 'left_click_cmd "%s" {vorx_row} {vorx_column} "{vorx_file_folder}/{vorx_file_name}"\r\n' "$recorder"
+  printf 'right_click_cmd "%s" right "{vorx_file_folder_bs}\\{vorx_file_name}" {vorx_byte}\r\n' "$recorder"
+} >"$app/settings.txt"
 export VORREX_RECORD_TO="Z:$work/clicked.txt"
 (cd "$app" && exec "$VORREX_WINE" "$app/vorrex.exe" "Z:$tree" -needle) >"$work/vorrex.out" 2>&1 &
 app_pid=$!
@@ -73,6 +75,18 @@ for _ in $(seq 150); do
   window=$(xdotool search --name '^Vorrex  \|  0\.9\.5$' 2>/dev/null | head -1) && [ -n "$window" ] && break
   sleep 0.2
 done
+
+# Clicks the button where the pointer is and sets clicked to the command line
+# the started recorder received.
+click_and_record() {
+  rm -f "$work/clicked.txt"
+  xdotool click "$1"
+  for _ in $(seq 100); do
+    [ -s "$work/clicked.txt" ] && break
+    sleep 0.1
+  done
+  clicked=$(cat "$work/clicked.txt" 2>/dev/null || true)
+}
 
 # Background colour of the pixel at x y of the screenshot, as RRGGBB.
 pixel() { convert "$shot" -format "%[hex:p{$1,$2}]" info: | cut -c1-6; }
@@ -104,14 +118,16 @@ else
   # The first match row is a.txt's line 1, its match at column 7.
   xdotool mousemove --window "$window" 300 $((top + 15 + 7))
   sleep 0.3
-  xdotool click 1
-  for _ in $(seq 100); do
-    [ -s "$work/clicked.txt" ] && break
-    sleep 0.1
-  done
+  click_and_record 1
   expected="\"$recorder\" 1 7 \"Z:$tree/a.txt\""
-  clicked=$(cat "$work/clicked.txt" 2>/dev/null || true)
   [ "$clicked" = "$expected" ] || fail "the left click ran [$clicked], not [$expected]"
+  # The right button on a.txt's line 3, whose match starts the line at byte 22.
+  xdotool mousemove --window "$window" 300 $((top + 30 + 7))
+  sleep 0.3
+  click_and_record 3
+  backslashed=$(printf '%s' "Z:$tree/a.txt" | tr / '\\')
+  expected="\"$recorder\" right \"$backslashed\" 22"
+  [ "$clicked" = "$expected" ] || fail "the right click ran [$clicked], not [$expected]"
 
   # Typing replaces the selected query: a new search, and the saved queries
   # file rewritten whole with the new text on its first line.
