@@ -323,6 +323,9 @@ def send_delete_window(display, window):
         x11.XSendEvent(connection, window, 0, 0, ctypes.byref(event))
 
 
+SANITIZER_REPORTS = (b"ERROR: AddressSanitizer", b"ERROR: LeakSanitizer", b"runtime error:",
+                     b"WARNING: ThreadSanitizer")
+
 RECORDER = """#!{python}
 # Appends its own name and arguments, as JSON, to one line of the log.
 import json, os, sys
@@ -583,7 +586,14 @@ class VorrexTest(unittest.TestCase):
                 with open(os.path.join(app, name), "wb") as f:
                     f.write(contents.encode() if isinstance(contents, str) else contents)
         self.program = Vorrex(self.x, self.folder, app, args)
+        self.addCleanup(self._check_sanitizer_reports, self.program)
         return self.program
+
+    def _check_sanitizer_reports(self, program):
+        # A program built with a sanitizer reports there what went wrong.
+        output = program.stdout()
+        for report in SANITIZER_REPORTS:
+            self.assertNotIn(report, output, "the program's output holds a sanitizer report")
 
 
 def main():

@@ -1,6 +1,9 @@
 """The window as it opens: title, size, place, background, the geometry of
 the two field rows, and closing it."""
 
+import os
+import subprocess
+
 import harness
 from harness import BACKGROUND, FOCUSED_ROW, SEPARATOR, SCREEN_W, SCREEN_H
 
@@ -52,6 +55,14 @@ class WindowTest(harness.VorrexTest):
                     self.assertEqual(set(image.row(y, clear_from)), {SEPARATOR},
                                      "separator at y=%d" % y)
                 self.assertEqual(vorrex.close(), 0)
+
+    def test_without_a_display_it_says_so_and_ends_with_status_1(self):
+        env = {name: value for name, value in os.environ.items()
+               if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        done = subprocess.run([os.path.join(harness.BUILD_DIR, "vorrex")], env=env, cwd=self.folder,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=harness.WAIT_SECONDS)
+        self.assertEqual((done.returncode, done.stdout),
+                         (1, b"[main_init:1092] WTF failed to open window!\n"))
 
 
 if __name__ == "__main__":
