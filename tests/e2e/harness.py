@@ -345,7 +345,10 @@ class Vorrex:
         self.output = open(os.path.join(app, "output.txt"), "wb")
         env = dict(os.environ, **x.env)
         env.pop("WAYLAND_DISPLAY", None)
-        env["LANG"] = "C.UTF-8"
+        env["LANG"] = "C.UTF-8"  # typed text goes through the input method of a UTF-8 locale
+        suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "leak_suppressions.txt")
+        env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"),
+                                                     "suppressions=" + suppressions]))
         env["PATH"] = os.path.join(folder, "bin") + os.pathsep + env.get("PATH", "")
         self.process = subprocess.Popen(
             [os.path.join(app, "vorrex")] + list(args),
