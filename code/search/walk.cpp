@@ -337,6 +337,8 @@ bool collect_completion(Str folder, Str name, u64 size, bool is_folder) {
 }
 
 // The folder a path text leads into, and the typed start of the next name.
+// A text that starts with its only "/" leads into the root folder, so that
+// "/" and "/us" offer the root's folders.
 static void list_completions(Str path) {
     Str folder = path;
     Str prefix = {0, path.data};
@@ -344,10 +346,11 @@ static void list_completions(Str path) {
         while (folder.size && folder.data[folder.size - 1] == '/') folder.size--;
     } else {
         const char *slash = find_last(path.data, '/', path.size);
-        if (!slash || slash == path.data) return;
+        if (!slash) return;
         folder.size = (u64)(slash - path.data);
         prefix = Str{path.size - folder.size - 1, (char *)slash + 1};
     }
+    if (folder.size == 0 && path.size && path.data[0] == '/') folder.size = 1;
     if (folder.size == 0 || !os_path_exists(folder)) return;
     job.prefix = prefix;
     os_list_folder(folder, collect_completion);

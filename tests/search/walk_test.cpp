@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <filesystem>
 
 #include <algorithm>
 #include <atomic>
@@ -246,12 +247,16 @@ TEST(Job, CallbacksStopAtOnceOnANewRequest) {
 
 // Completions ----------------------------------------------------------------
 
+// The folders of a folder in listing order, links to folders included.
 static std::vector<std::string> listing_order(const std::string &folder) {
     std::vector<std::string> names;
     DIR *dir = opendir(folder.c_str());
     while (dirent *entry = readdir(dir)) {
         std::string name = entry->d_name;
-        if (name != "." && name != ".." && entry->d_type == DT_DIR) names.push_back(name);
+        std::error_code error;
+        if (name != "." && name != ".." && std::filesystem::is_directory(folder + "/" + name, error)) {
+            names.push_back(name);
+        }
     }
     closedir(dir);
     return names;
@@ -292,10 +297,27 @@ TEST(Completion, PrefixAndOthersInListingOrder) {
     }
 }
 
-TEST(Completion, NothingWithoutASlashAfterTheFirstByte) {
-    for (const char *typed : {"", "abc", "/vorrex-surely-missing", "/"}) {
+TEST(Completion, NothingWithoutAFolderToList) {
+    for (const char *typed : {"", "abc", "/vorrex-surely-missing/x"}) {
         search_run_now(str_from_cstr(typed), S("q"));
         EXPECT_EQ(completion_total(), 0u) << typed;
+    }
+}
+
+TEST(Completion, TheRootFolderOffersItsFolders) {
+    std::vector<std::string> root_folders = listing_order("/");
+    ASSERT_NE(std::find(root_folders.begin(), root_folders.end(), "usr"), root_folders.end());
+    struct { const char *typed; bool all_match; } cases[] = {{"/", true}, {"///", true}, {"/US", false}};
+    for (auto &c : cases) {
+        search_run_now(str_from_cstr(c.typed), S("q"));
+        std::vector<std::string> matches, others;
+        results_begin_read();
+        for (u64 i = 0; i < completion_match_count(); i++) matches.push_back(text_of(completion_match(i)));
+        for (u64 i = 0; i < completion_other_count(); i++) others.push_back(text_of(completion_other(i)));
+        results_end_read();
+        EXPECT_EQ(matches.size() + others.size(), root_folders.size()) << c.typed;
+        if (c.all_match) EXPECT_EQ(matches, root_folders) << c.typed;
+        else EXPECT_NE(std::find(matches.begin(), matches.end(), "usr"), matches.end()) << c.typed;
     }
 }
 
