@@ -1,5 +1,5 @@
-"""Completing a folder: Tab to the path field, type the start of a
-subfolder, see it hinted and listed, accept it with Enter."""
+"""Choosing the folder: Tab or a click to the path field, typing over it;
+the start of a subfolder hinted and listed, and accepted with Enter."""
 
 import harness
 from harness import BACKGROUND, FOCUSED_ROW
@@ -50,6 +50,17 @@ class CompletionTest(harness.VorrexTest):
         bright, hint = text_extent(done)
         self.assertIsNone(hint)
         self.assertLessEqual(abs(bright - text_extent(hinted)[1]), 2)
+
+    def test_click_on_the_path_row_selects_it_for_typing(self):
+        first = self.make_tree({"one.txt": "needle\n"}, "first")
+        second = self.make_tree({"two.txt": "needle\nneedle\n"}, "second")
+        vorrex = self.start(saved_paths=first, saved_queries="needle")
+        vorrex.wait_for_rows(["header", "match", "empty"])
+        vorrex.focus()
+        vorrex.click(300, 11)
+        vorrex.type(second)
+        vorrex.wait_for_file("saved_paths.txt", second.encode())
+        vorrex.wait_for_rows(["header", "match", "match", "empty"])
 
 
 if __name__ == "__main__":
