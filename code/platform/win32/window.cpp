@@ -163,7 +163,8 @@ static void deliver_drop(HDROP drop) {
     UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     u64 units = 0;
     for (UINT i = 0; i < count; i++) units += DragQueryFileW(drop, i, nullptr, 0);
-    u64 capacity = units * 4 + 1;
+    // Up to 4 bytes per unit, a NUL per name and the closing NUL.
+    u64 capacity = units * 4 + count + 1;
     char *names = capacity < 0xFFFFFFFF ? (char *)os_alloc((u32)capacity) : nullptr;
     if (!names) return;
     u64 used = 0;
