@@ -30,12 +30,15 @@ class ClickTest(harness.VorrexTest):
         vorrex.wait_for_screen(
             lambda image: any(harness.is_green(p) for p in image.region(30, match_y - 5, 400, match_y + 5)),
             "the hovered match row to turn green")
+        left = {"program": "record", "args": ["left", "2", "6", "16", folder, NAME]}
         vorrex.click(300, match_y)
-        self.assertEqual(vorrex.wait_for_calls(1), [
-            {"program": "record", "args": ["left", "2", "6", "16", folder, NAME]}])
+        self.assertEqual(vorrex.wait_for_calls(1), [left])
         vorrex.click(300, match_y, button=3)
         self.assertEqual(vorrex.wait_for_calls(2)[1:], [
             {"program": "record", "args": ["right", folder + "/" + NAME]}])
+        # Press and release in one frame, as a touchpad's tap.
+        vorrex.click(300, match_y, tap=True)
+        self.assertEqual(vorrex.wait_for_calls(3)[2:], [left])
 
     def test_escape_opens_the_program_folder(self):
         vorrex, _ = self.start_with_recorders()

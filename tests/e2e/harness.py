@@ -455,10 +455,14 @@ class Vorrex:
         for at_y in (y + 1, y):
             self.x.run("xdotool", "mousemove", "--window", str(self.window), str(x), str(at_y))
 
-    def click(self, x, y, button=1):
+    def click(self, x, y, button=1, tap=False):
         # A hand holds the button for a while: the press and the release
-        # reach the program in different frames.
+        # reach the program in different frames. A touchpad's tap sends both
+        # at once.
         self.move(x, y)
+        if tap:
+            self.x.run("xdotool", "click", str(button))
+            return
         self.x.run("xdotool", "mousedown", str(button))
         time.sleep(0.05)
         self.x.run("xdotool", "mouseup", str(button))
