@@ -42,6 +42,26 @@ class QueryTest(harness.VorrexTest):
         vorrex.wait_for_file("saved_queries.txt", b"needle two!")
         vorrex.wait_for_rows(["empty"])
 
+    def test_headers_show_the_folder_below_the_searched_ones_parent(self):
+        # The grey folder after the file name reads "tree/sub" wherever the
+        # tree lies; with show_full_paths it is the whole folder, as long as
+        # the tree's path.
+        near = self.make_tree({"sub/b.txt": "a needle\n"}, "tree")
+        far = self.make_tree({"sub/b.txt": "a needle\n"}, "a-much-longer-way/tree")
+        ends = {}
+        for settings in ("", "show_full_paths yes\n"):
+            for tree in (near, far):
+                vorrex = self.start(settings, saved_paths=tree, saved_queries="needle")
+                image = vorrex.wait_for_rows(["header", "match", "empty"])
+                top = harness.rows_top()
+                ends[settings, tree] = max(x for y in range(top + 2, top + 13)
+                                           for x, p in enumerate(image.row(y, 0, 980))
+                                           if harness.is_grey_text(p))
+        self.assertEqual(ends["", near], ends["", far])
+        self.assertGreater(ends["show_full_paths yes\n", near], ends["", near])
+        longer = len(far) - len(near)
+        self.assertGreater(ends["show_full_paths yes\n", far] - ends["show_full_paths yes\n", near],
+                           longer * 4)
 
 if __name__ == "__main__":
     harness.main()
