@@ -354,9 +354,9 @@ class Vorrex:
             [os.path.join(app, "vorrex")] + list(args),
             cwd=folder, env=env, stdin=subprocess.DEVNULL,
             stdout=self.output, stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
-        self.window = self._find_window()
+        self.window = None
 
-    def _find_window(self):
+    def wait_for_window(self):
         def search():
             if self.process.poll() is not None:
                 raise AssertionError("vorrex ended with status %d before its window appeared"
@@ -366,7 +366,7 @@ class Vorrex:
                 env=dict(os.environ, **self.x.env), capture_output=True, timeout=WAIT_SECONDS)
             ids = found.stdout.split()
             return int(ids[0]) if len(ids) == 1 else None
-        return wait_until(search, "the program's window")
+        self.window = wait_until(search, "the program's window")
 
     # What the user sees.
 
@@ -594,6 +594,7 @@ class VorrexTest(unittest.TestCase):
                     f.write(contents.encode() if isinstance(contents, str) else contents)
         self.program = Vorrex(self.x, self.folder, app, args)
         self.addCleanup(self._check_sanitizer_reports, self.program)
+        self.program.wait_for_window()
         return self.program
 
     def _check_sanitizer_reports(self, program):
