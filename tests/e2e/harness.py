@@ -578,20 +578,22 @@ class VorrexTest(unittest.TestCase):
         does the same lies first on the program's PATH."""
         return os.path.join(self.folder, "bin", "record")
 
-    def start(self, settings="", saved_paths=None, saved_queries=None, args=()):
+    def start(self, settings="", saved_paths=None, saved_queries=None, args=(), app=None):
         """Starts vorrex in a folder of its own, with these files next to it
-        (None: no such file). A program still running from an earlier start
-        of the same test is stopped first."""
+        (None: no such file), or again in the folder of an earlier run, as
+        that run left it. A program still running from an earlier start of
+        the same test is stopped first."""
         if self.program is not None:
             self.program.stop()
-        app = tempfile.mkdtemp(prefix="app-", dir=self.folder)
-        shutil.copy(os.path.join(BUILD_DIR, "vorrex"), app)
-        shutil.copy(os.path.join(BUILD_DIR, "source_code_pro.otf"), app)
-        for name, contents in (("settings.txt", settings), ("saved_paths.txt", saved_paths),
-                               ("saved_queries.txt", saved_queries)):
-            if contents is not None:
-                with open(os.path.join(app, name), "wb") as f:
-                    f.write(contents.encode() if isinstance(contents, str) else contents)
+        if app is None:
+            app = tempfile.mkdtemp(prefix="app-", dir=self.folder)
+            shutil.copy(os.path.join(BUILD_DIR, "vorrex"), app)
+            shutil.copy(os.path.join(BUILD_DIR, "source_code_pro.otf"), app)
+            for name, contents in (("settings.txt", settings), ("saved_paths.txt", saved_paths),
+                                   ("saved_queries.txt", saved_queries)):
+                if contents is not None:
+                    with open(os.path.join(app, name), "wb") as f:
+                        f.write(contents.encode() if isinstance(contents, str) else contents)
         self.program = Vorrex(self.x, self.folder, app, args)
         self.addCleanup(self._check_sanitizer_reports, self.program)
         self.program.wait_for_window()

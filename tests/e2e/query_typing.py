@@ -29,6 +29,21 @@ class QueryTest(harness.VorrexTest):
                          ["output.txt", "saved_paths.txt", "saved_queries.txt", "settings.txt",
                           "source_code_pro.otf", "vorrex"])
 
+    def test_the_last_folder_and_query_come_back_after_a_restart(self):
+        first = self.make_tree({"hay.txt": "hay\n"}, "first")
+        second = self.make_tree(TREE, "second")
+        vorrex = self.start(saved_paths=first, saved_queries="hay\r\nkept")
+        vorrex.wait_for_rows(["header", "match", "empty"])
+        vorrex.focus()
+        vorrex.type("needle")
+        vorrex.key("Tab")
+        vorrex.type(second)
+        vorrex.wait_for_file("saved_paths.txt", second.encode())
+        self.assertEqual(vorrex.read("saved_queries.txt"), b"needle\r\nkept")
+        self.assertEqual(vorrex.close(), 0)
+        again = self.start(app=vorrex.app)
+        again.wait_for_rows(["header", "match", "match", "header", "match", "empty"])
+
     def test_command_line_names_the_folder_and_the_query(self):
         given = self.make_tree({"given.txt": "needle two here\nneedle one\n"}, "given")
         saved = self.make_tree({"saved.txt": "needle two\n" * 3}, "saved")

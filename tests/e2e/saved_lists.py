@@ -1,12 +1,13 @@
-"""Saving the query with the mark at the end of its row, and the drop-down
-lists of saved queries and folders: picking an entry, unsaving one."""
+"""Saving a field's text with the mark at the end of its row, and the
+drop-down lists of saved queries and folders: picking an entry, unsaving
+one."""
 
 import harness
 from harness import BACKGROUND
 
 YELLOW, RED = (255, 255, 0), (255, 0, 0)         # saved; saved under the mouse
 DARK, LIGHT = (80, 80, 80), (150, 150, 150)      # not saved; the same under the mouse
-QUERY_MARK = (988, 35)      # middle of the query row's save mark
+PATH_MARK, QUERY_MARK = (988, 11), (988, 35)  # middles of the rows' save marks
 LIST_TOP, LIST_ROW = 48, 17  # the query list's first row and row height
 
 
@@ -21,19 +22,29 @@ class SavedListTest(harness.VorrexTest):
         vorrex.wait_for_screen(lambda image: image.pixel(*at) == colour, what,
                                seen=lambda image: str(image.pixel(*at)))
 
-    def test_save_mark_saves_the_query(self):
+    def test_save_mark_saves_the_focused_text(self):
         tree = self.make_tree({"t.txt": "needle\n"})
-        vorrex = self.start(saved_paths=tree, saved_queries="needle\r\nalpha\r\nbeta")
-        vorrex.wait_for_rows(["header", "match", "empty"])
-        vorrex.focus()
-        self.pixel_is(vorrex, QUERY_MARK, DARK, "the mark of an unsaved query")
-        vorrex.move(*QUERY_MARK)
-        self.pixel_is(vorrex, QUERY_MARK, LIGHT, "the unsaved mark under the mouse")
-        vorrex.click(*QUERY_MARK)
-        vorrex.wait_for_file("saved_queries.txt", b"needle\r\nalpha\r\nbeta\r\nneedle")
-        self.pixel_is(vorrex, QUERY_MARK, RED, "the saved mark under the mouse")
-        vorrex.move(500, 900)
-        self.pixel_is(vorrex, QUERY_MARK, YELLOW, "the mark of a saved query")
+        saved_paths, saved_queries = tree + "\r\n/elsewhere", "needle\r\nalpha\r\nbeta"
+        # (keys that focus the field, its mark, its file, the file after the save)
+        cases = [
+            ([], QUERY_MARK, "saved_queries.txt", saved_queries + "\r\nneedle"),
+            (["Tab"], PATH_MARK, "saved_paths.txt", saved_paths + "\r\n" + tree),
+        ]
+        for keys, mark, name, saved in cases:
+            with self.subTest(name=name):
+                vorrex = self.start(saved_paths=saved_paths, saved_queries=saved_queries)
+                vorrex.wait_for_rows(["header", "match", "empty"])
+                vorrex.focus()
+                if keys:
+                    vorrex.key(*keys)
+                self.pixel_is(vorrex, mark, DARK, "the mark of an unsaved text")
+                vorrex.move(*mark)
+                self.pixel_is(vorrex, mark, LIGHT, "the unsaved mark under the mouse")
+                vorrex.click(*mark)
+                vorrex.wait_for_file(name, saved.encode())
+                self.pixel_is(vorrex, mark, RED, "the saved mark under the mouse")
+                vorrex.move(500, 900)
+                self.pixel_is(vorrex, mark, YELLOW, "the mark of a saved text")
 
     def test_query_list_unsaves_and_picks_entries(self):
         tree = self.make_tree({"t.txt": "needle\nalpha here\nalpha again\n"})
