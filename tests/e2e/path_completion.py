@@ -34,7 +34,8 @@ class CompletionTest(harness.VorrexTest):
         vorrex.wait_for_screen(
             lambda image: image.pixel(900, 10) == FOCUSED_ROW and image.pixel(900, 30) == BACKGROUND,
             "the path row to take the focus")
-        vorrex.type(tree + "/al")  # replaces the selected path
+        vorrex.key("End")
+        vorrex.type("/al")
         vorrex.wait_for_file("saved_paths.txt", (tree + "/al").encode())
         # The matching subfolder first, in cyan, the other in grey; the
         # first match's rest as a hint after the text.
@@ -58,7 +59,7 @@ class CompletionTest(harness.VorrexTest):
         vorrex.wait_for_rows(["header", "match", "empty"])
         vorrex.focus()
         vorrex.click(300, 11)
-        vorrex.type(second)
+        vorrex.type(second)  # replaces the selected path
         vorrex.wait_for_file("saved_paths.txt", second.encode())
         vorrex.wait_for_rows(["header", "match", "match", "empty"])
 
