@@ -472,6 +472,9 @@ class Vorrex:
         for _ in range(notches):
             self.x.run("xdotool", "click", "5" if towards_user else "4")
 
+    def resize(self, width, height):
+        self.x.run("xdotool", "windowsize", "--sync", str(self.window), str(width), str(height))
+
     def type(self, text):
         map_characters(self.x.display, [c for c in text if ord(c) > 126])
         self.x.run("xdotool", "type", "--delay", "20", text, timeout=WAIT_SECONDS + len(text))

@@ -56,6 +56,18 @@ class WindowTest(harness.VorrexTest):
                                      "separator at y=%d" % y)
                 self.assertEqual(vorrex.close(), 0)
 
+    def test_a_resized_window_is_drawn_at_its_new_size(self):
+        vorrex = self.start_quiet()
+        vorrex.wait_for_screen(lambda image: image.pixel(988, 11) == (80, 80, 80), "the path row's save mark")
+        vorrex.resize(700, 500)
+        # The separators span the new width and the save marks keep to the
+        # right edge.
+        vorrex.wait_for_screen(
+            lambda image: ((image.width, image.height) == (700, 500)
+                           and set(image.row(23) + image.row(47)) == {SEPARATOR}
+                           and image.pixel(688, 11) == (80, 80, 80)),
+            "the rows drawn 700 pixels wide")
+
     def test_without_a_display_it_says_so_and_ends_with_status_1(self):
         env = {name: value for name, value in os.environ.items()
                if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
