@@ -189,10 +189,6 @@ def is_green(p):
     return p[1] > 120 and p[1] - p[0] > 90 and p[1] - p[2] > 90
 
 
-def is_white(p):
-    return min(p) > 200
-
-
 def is_grey_text(p):
     return 60 < p[0] < 140 and p[0] == p[1] == p[2]
 
