@@ -18,7 +18,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Everything linked in, so the .exe files need no DLL of the compiler.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
+# The build runs its programs through build-win/wine-run.sh (made from
+# cmake/wine-run.sh.in), which calls this wine.
 find_program(VORREX_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(VORREX_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${VORREX_WINE})
-endif()

@@ -37,7 +37,7 @@ ln -s .. "$tree/sub/deeper/loop"
 rows_below() { sed "s|^$1/||" | sort -s -t: -k1,1; }
 
 "$linux_build/vorrex-search" "$tree" needle | rows_below "$tree" >"$work/linux.txt"
-timeout 60 "$VORREX_WINE" "$windows_build/vorrex-search.exe" "Z:$tree" needle | tr -d '\r' |
+timeout 60 "$windows_build/wine-run.sh" "$windows_build/vorrex-search.exe" "Z:$tree" needle | tr -d '\r' |
   rows_below "Z:$tree" >"$work/windows.txt"
 if [ ! -s "$work/linux.txt" ]; then
   fail "the Linux search found nothing"
@@ -50,7 +50,7 @@ for arguments in "|no such text" "/missing|needle" "/a.txt|needle"; do
   folder=$tree${arguments%%|*} query=${arguments#*|}
   linux_status=0 windows_status=0
   "$linux_build/vorrex-search" "$folder" "$query" >/dev/null 2>&1 || linux_status=$?
-  timeout 60 "$VORREX_WINE" "$windows_build/vorrex-search.exe" "Z:$folder" "$query" >/dev/null 2>&1 ||
+  timeout 60 "$windows_build/wine-run.sh" "$windows_build/vorrex-search.exe" "Z:$folder" "$query" >/dev/null 2>&1 ||
     windows_status=$?
   [ "$linux_status" = "$windows_status" ] ||
     fail "vorrex-search.exe ends with $windows_status, the Linux build with $linux_status, for $arguments"
@@ -68,7 +68,7 @@ recorder="Z:$windows_build/test_platform_win32.exe"
   printf 'right_click_cmd "%s" right "{vorx_file_folder_bs}\\{vorx_file_name}" {vorx_byte}\r\n' "$recorder"
 } >"$app/settings.txt"
 export VORREX_RECORD_TO="Z:$work/clicked.txt"
-(cd "$app" && exec "$VORREX_WINE" "$app/vorrex.exe" "Z:$tree" -needle) >"$work/vorrex.out" 2>&1 &
+(cd "$app" && exec "$windows_build/wine-run.sh" "$app/vorrex.exe" "Z:$tree" -needle) >"$work/vorrex.out" 2>&1 &
 app_pid=$!
 window=
 for _ in $(seq 150); do
