@@ -95,6 +95,22 @@ pixel() { convert "$shot" -format "%[hex:p{$1,$2}]" info: | cut -c1-6; }
 row_drawn() {
   [ "$(convert "$shot" -crop "950x15+0+$1" +repage -fill black -opaque '#1A1A1A' -format '%[max]' info:)" != 0 ]
 }
+# Takes screenshots until the result row slots 0 to $1 that hold something
+# are "$2" (the slot numbers, each followed by a space), for 20 seconds at
+# most; drawn is then what the last screenshot showed. Below two field rows
+# of 23 pixels, each result row takes a 15-pixel slot.
+top=46
+wait_for_rows() {
+  for _ in $(seq 40); do
+    import -window "$window" "$shot"
+    drawn=""
+    for slot in $(seq 0 "$1"); do
+      row_drawn $((top + slot * 15)) && drawn="$drawn$slot " || true
+    done
+    [ "$drawn" = "$2" ] && return
+    sleep 0.5
+  done
+}
 
 shot="$windows_build/e2e/vorrex.png"
 mkdir -p "$(dirname "$shot")"
@@ -103,17 +119,10 @@ if [ -z "$window" ]; then
 else
   width=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
   [ "$width" = 1000 ] || fail "the window is $width pixels wide, not 1000"
-  sleep 3 # the search of this small tree and its frames
-  import -window "$window" "$shot"
-  [ "$(pixel 990 880)" = 1A1A1A ] || fail "the background is $(pixel 990 880), not 1A1A1A"
-  # Two field rows of 23 pixels, then one 15-pixel slot per result row: four
-  # file headers and five matches, nothing after them.
-  top=46
-  drawn=""
-  for slot in $(seq 0 11); do
-    row_drawn $((top + slot * 15)) && drawn="$drawn$slot " || true
-  done
+  # Four file headers and five matches, nothing after them.
+  wait_for_rows 11 "0 1 2 3 4 5 6 7 8 "
   [ "$drawn" = "0 1 2 3 4 5 6 7 8 " ] || fail "result rows drawn in slots ${drawn:-none}, not 0 to 8"
+  [ "$(pixel 990 880)" = 1A1A1A ] || fail "the background is $(pixel 990 880), not 1A1A1A"
 
   # The first match row is a.txt's line 1, its match at column 7.
   xdotool mousemove --window "$window" 300 $((top + 15 + 7))
@@ -132,12 +141,7 @@ else
   # Typing replaces the selected query: a new search, and the saved queries
   # file rewritten whole with the new text on its first line.
   xdotool type --delay 50 be
-  sleep 2
-  import -window "$window" "$shot"
-  drawn=""
-  for slot in $(seq 0 5); do
-    row_drawn $((top + slot * 15)) && drawn="$drawn$slot " || true
-  done
+  wait_for_rows 5 "0 1 "
   [ "$drawn" = "0 1 " ] || fail "after typing, result rows drawn in slots ${drawn:-none}, not 0 and 1"
   [ "$(cat "$app/saved_queries.txt" 2>/dev/null)" = be ] || fail "saved_queries.txt does not hold the typed query"
   leftovers=$(ls "$app" | grep -v -x -e vorrex.exe -e source_code_pro.otf -e settings.txt -e saved_queries.txt || true)
