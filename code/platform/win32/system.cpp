@@ -140,7 +140,9 @@ Str os_get_command_line() {
 }
 
 u32 os_run_process(Str command, const u8 *) {
-    // The line goes to the system whole; it splits it by its own rules.
+    // The line goes to the system whole, which splits it by its own rules.
+    // No literal marks are needed: Windows names cannot hold a double quote,
+    // so an inserted file name or folder cannot end a quoted argument.
     wchar_t *line = win32_wide(command);
     if (!line) return 1;
     STARTUPINFOW startup = {};
