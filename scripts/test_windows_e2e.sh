@@ -117,8 +117,10 @@ mkdir -p "$(dirname "$shot")"
 if [ -z "$window" ]; then
   fail "vorrex.exe opened no window titled \"Vorrex  |  0.9.5\""
 else
-  width=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
-  [ "$width" = 1000 ] || fail "the window is $width pixels wide, not 1000"
+  # 1000 wide and 0.9 times the work area high: the whole 1000-pixel-high
+  # screen here, with no task bar.
+  size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: \([0-9]*x[0-9]*\).*/\1/p')
+  [ "$size" = 1000x900 ] || fail "the window is $size pixels, not 1000x900"
   # Four file headers and five matches, nothing after them.
   wait_for_rows 11 "0 1 2 3 4 5 6 7 8 "
   [ "$drawn" = "0 1 2 3 4 5 6 7 8 " ] || fail "result rows drawn in slots ${drawn:-none}, not 0 to 8"
