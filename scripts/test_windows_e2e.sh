@@ -9,7 +9,8 @@
 #    1000-pixel-wide window on the dark background, shows the rows, and a left
 #    click on a match row runs left_click_cmd, a right click right_click_cmd;
 #    typed text searches again and is saved, and Alt+F4 ends the program with
-#    status 0 (the last screenshot stays in WINDOWS_BUILD/e2e/vorrex.png).
+#    status 0 (the last screenshot stays in WINDOWS_BUILD/e2e/vorrex.png);
+#    without its font it prints why on standard output and ends with 1.
 set -euo pipefail
 linux_build=$(cd "$1" && pwd)
 windows_build=$(cd "$2" && pwd)
@@ -166,6 +167,14 @@ fi
 kill "$app_pid" 2>/dev/null || true
 wait "$app_pid" 2>/dev/null || true
 app_pid=
+
+# Without its font the program says so on standard output and ends with 1.
+mkdir "$work/no-font"
+cp "$windows_build/vorrex.exe" "$work/no-font/"
+status=0
+timeout 60 "$windows_build/wine-run.sh" "$work/no-font/vorrex.exe" >"$work/no-font.out" 2>/dev/null || status=$?
+[ "$status" = 1 ] || fail "vorrex.exe without a font ended with $status, not 1"
+grep -q 'source_code_pro\.otf' "$work/no-font.out" || fail "vorrex.exe without a font printed [$(cat "$work/no-font.out")]"
 
 [ "$failures" -eq 0 ] && echo "Windows end-to-end: passed" || echo "Windows end-to-end: $failures failed"
 [ "$failures" -eq 0 ]
