@@ -14,6 +14,7 @@
 #include "app/settings.h"
 #include "platform/os.h"
 #include "search/search.h"
+#include "search/stores.h"
 #include "search/walk.h"
 
 // The rows of a search of folder, paths relative to it: "# path" for a
@@ -227,6 +228,17 @@ TEST(Job, ARaisedRequestHidesTheRowsAndScrollsToTheTop) {
     results_begin_read();
     EXPECT_EQ(result_line_count(), 0u);
     results_end_read();
+}
+
+TEST(Job, FiveChangesBeforeATakeGiveOneJobWithTheFinalTexts) {
+    TempTree tree;
+    tree.file("f", "q1\nq2\nfinal q5\n");
+    for (const char *query : {"q1", "q2", "q3", "q4", "q5"}) search_request(str_view(tree.root), str_from_cstr(query));
+    SearchJob job;
+    ASSERT_TRUE(search_take_request(&job));
+    EXPECT_EQ(text_of(job.query), "q5");
+    EXPECT_EQ(text_of(job.path), tree.root);
+    EXPECT_FALSE(search_take_request(&job)); // nothing else is pending
 }
 
 TEST(Job, CallbacksStopAtOnceOnANewRequest) {
