@@ -1,12 +1,14 @@
 #!/bin/bash
 # Installs what is missing, builds, and starts the program on this project's
-# own tree. Without a display it says so and runs the command-line search.
+# own sources. Without a display it says so and runs the command-line search.
+# (Not the whole checkout: the test command's wine prefix in build-win links
+# to the root of the file system.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh build
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display found (DISPLAY is not set): running the command-line search of this tree for \"arena_alloc\" instead."
-  exec build/vorrex-search "$PWD" arena_alloc
+  echo "No display found (DISPLAY is not set): running the command-line search of this project's sources for \"arena_alloc\" instead."
+  exec build/vorrex-search "$PWD/code" arena_alloc
 fi
-exec build/vorrex "$PWD" -arena_alloc
+exec build/vorrex "$PWD/code" -arena_alloc

@@ -24,7 +24,7 @@ import tempfile
 import time
 import unittest
 
-BUILD_DIR = ""  # set by main()
+BUILD_DIR = SOURCE_DIR = ""  # set by main()
 
 SCREEN_W, SCREEN_H = 1280, 1024
 WINDOW_TITLE = "Vorrex  |  0.9.5"
@@ -607,10 +607,9 @@ class VorrexTest(unittest.TestCase):
 
 def main():
     """Entry of a test script: python3 SCRIPT BUILD_DIR SOURCE_DIR [unittest
-    arguments]. Only the build folder is needed: the program and its font
-    lie there."""
-    global BUILD_DIR
+    arguments]."""
+    global BUILD_DIR, SOURCE_DIR
     if len(sys.argv) < 3:
         sys.exit("usage: %s BUILD_DIR SOURCE_DIR [test names]" % sys.argv[0])
-    BUILD_DIR = os.path.abspath(sys.argv[1])
+    BUILD_DIR, SOURCE_DIR = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     unittest.main(module="__main__", argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)

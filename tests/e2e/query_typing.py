@@ -77,6 +77,11 @@ class QueryTest(harness.VorrexTest):
         longer = len(far) - len(near)
         self.assertGreater(ends["show_full_paths yes\n", far] - ends["show_full_paths yes\n", near],
                            longer * 4)
+    def test_the_run_commands_search_of_the_projects_sources(self):
+        # What scripts/run.sh starts: a real tree of some size.
+        vorrex = self.start(args=[os.path.join(harness.SOURCE_DIR, "code"), "-arena_alloc"])
+        vorrex.wait_for_rows(["header", "match"])
+
 
 if __name__ == "__main__":
     harness.main()
