@@ -50,11 +50,13 @@ Str os_read_file(Str path) { return os_read_file_up_to(path, 0); }
 Str os_read_file_up_to(Str path, u64 max_size) {
     PosixPath p;
     if (!to_posix_path(path, &p)) return Str{0, nullptr};
-    // Non-blocking, so that a FIFO or device found in a tree cannot stall us
-    // before fstat shows what it is.
+    // Devices and FIFOs are never opened: opening alone can act (wake a
+    // writer, start a watchdog, raise a modem line). The open is still
+    // non-blocking and fstat checks again, in case the entry was swapped.
+    struct stat info;
+    if (stat(p.text, &info) != 0 || !S_ISREG(info.st_mode)) return Str{0, nullptr};
     int fd = open_retrying(p.text, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return Str{0, nullptr};
-    struct stat info;
     // The size plus the NUL after it must fit the heap's 32-bit sizes.
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
         (u64)info.st_size + 1 > 0xFFFFFFFFull || (max_size && (u64)info.st_size > max_size)) {

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "../../support/posix_tree.h"
 #include "platform/os.h"
@@ -73,6 +78,26 @@ TEST(ReadFile, OnlyRegularFilesAreRead) {
     EXPECT_EQ(os_read_file(str_view(with_nul)).data, nullptr);
     std::string too_long(PATH_MAX + 10, 'a');
     EXPECT_EQ(os_read_file(str_view(too_long)).data, nullptr);
+}
+
+TEST(ReadFile, AFifoIsNeverOpened) {
+    // A writer waiting on a FIFO goes on as soon as anyone opens its read
+    // end; reading the FIFO's path must leave it waiting.
+    TempTree tree;
+    std::string pipe = make_fifo(tree, "pipe");
+    std::atomic<bool> writer_went_on{false};
+    std::thread writer([&] {
+        int fd = open(pipe.c_str(), O_WRONLY);
+        writer_went_on = true;
+        if (fd >= 0) close(fd);
+    });
+    os_sleep_ms(50);
+    EXPECT_EQ(os_read_file(str_view(pipe)).data, nullptr);
+    os_sleep_ms(100);
+    EXPECT_FALSE(writer_went_on.load());
+    int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK); // lets the writer finish
+    writer.join();
+    close(reader);
 }
 
 TEST(ReadFile, FilesBeyondThirtyTwoBitSizesAreNotRead) {
