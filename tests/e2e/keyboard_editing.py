@@ -32,13 +32,16 @@ class KeyboardTest(harness.VorrexTest):
                 vorrex.wait_for_file("saved_queries.txt", expected.encode() + b"\r\nkept")
 
     def test_typed_text_finds_itself_in_the_files(self):
-        text = "na\u00efve \u2713"  # two and three bytes of UTF-8
-        tree = self.make_tree({"u.txt": "plain\n%s here\n" % text})
-        vorrex = self.start(saved_paths=tree, saved_queries="nothing")
-        vorrex.focus()
-        vorrex.type(text)
-        vorrex.wait_for_file("saved_queries.txt", text.encode())
-        vorrex.wait_for_rows(["header", "match", "empty"])
+        # Two and three bytes of UTF-8, and a character outside the Basic
+        # Multilingual Plane, which arrives as two UTF-16 halves.
+        for text in ("na\u00efve \u2713", "smile \U0001F600"):
+            with self.subTest(text=text):
+                tree = self.make_tree({"u.txt": "plain\n%s here\n" % text}, "tree%d" % len(text))
+                vorrex = self.start(saved_paths=tree, saved_queries="nothing")
+                vorrex.focus()
+                vorrex.type(text)
+                vorrex.wait_for_file("saved_queries.txt", text.encode())
+                vorrex.wait_for_rows(["header", "match", "empty"])
 
 
 if __name__ == "__main__":
