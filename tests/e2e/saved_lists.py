@@ -85,6 +85,14 @@ class SavedListTest(harness.VorrexTest):
         vorrex.wait_for_file("saved_paths.txt", (second + "\r\n" + second).encode())
         vorrex.wait_for_rows(["header", "match", "match", "empty"])
 
+    def test_a_tap_of_the_right_button_opens_the_list(self):
+        tree = self.make_tree({"t.txt": "needle\n"})
+        vorrex = self.start(saved_paths=tree, saved_queries="needle\r\nalpha")
+        vorrex.wait_for_rows(["header", "match", "empty"])
+        vorrex.focus()
+        vorrex.click(300, 35, button=3, tap=True)
+        self.pixel_is(vorrex, list_mark(0), YELLOW, "the open list after a tap")
+
 
 if __name__ == "__main__":
     harness.main()
