@@ -239,8 +239,6 @@ static bool edit_by_key(StrBuf *field, u16 key, u8 state) {
     return false;
 }
 
-// Each UTF-16 unit is encoded on its own, so the two halves of a character
-// outside the Basic Multilingual Plane give three bytes each.
 static u32 encode_utf8(u32 code, char *bytes) {
     if (code == 0 || code > 0x1FFFFF) return 0;
     if (code < 0x80) {
@@ -270,8 +268,28 @@ bool edit_text_field(StrBuf *field, OsEvent *event) {
     if (event->kind != OS_EVENT_CHAR) return false;
     // Control shortcuts type nothing; Control with Alt is AltGr and types.
     if (key_held(OS_KEY_CONTROL) && !key_held(OS_KEY_ALT)) return false;
-    char bytes[4];
-    u32 size = encode_utf8(event->character.code, bytes);
+    // A character outside the Basic Multilingual Plane arrives as two UTF-16
+    // halves. The first waits for the second so that the text gets the
+    // character's own four bytes, not two invalid three-byte halves that
+    // nothing on disk could match. A half without its partner is typed alone.
+    static u32 held_high_half;
+    u32 code = event->character.code;
+    char bytes[8];
+    u32 size = 0;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+        u32 unpaired = held_high_half;
+        held_high_half = code;
+        if (!unpaired) return false;
+        size = encode_utf8(unpaired, bytes);
+        replace_selections(field, Str{size, bytes});
+        return true;
+    }
+    if (held_high_half) {
+        if (code >= 0xDC00 && code <= 0xDFFF) code = 0x10000 + ((held_high_half - 0xD800) << 10) + (code - 0xDC00);
+        else size = encode_utf8(held_high_half, bytes);
+        held_high_half = 0;
+    }
+    size += encode_utf8(code, bytes + size);
     replace_selections(field, Str{size, bytes});
     return true;
 }

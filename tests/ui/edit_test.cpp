@@ -119,7 +119,7 @@ TEST_F(EditTest, DeletionRemovesSelectionsOrCharactersOrWords) {
     }
 }
 
-TEST_F(EditTest, TypedUnitsAreEncodedAsUtf8OneUnitAtATime) {
+TEST_F(EditTest, TypedUnitsAreEncodedAsUtf8) {
     const struct {
         std::vector<u32> units;
         const char *bytes;
@@ -128,8 +128,12 @@ TEST_F(EditTest, TypedUnitsAreEncodedAsUtf8OneUnitAtATime) {
         {{0xE9}, "\xC3\xA9"},
         {{0x7C0}, "\xDF\x80"},
         {{0x20AC}, "\xE2\x82\xAC"},
-        // The two halves of U+1F600, three bytes each.
-        {{0xD83D, 0xDE00}, "\xED\xA0\xBD\xED\xB8\x80"},
+        {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"}, // the two halves of U+1F600 join
+        {{'x', 0xD83D, 0xDE00, 'y'}, "x\xF0\x9F\x98\x80y"},
+        // Halves without their partner are typed alone, three bytes each.
+        {{0xDE00}, "\xED\xB8\x80"},
+        {{0xD83D, 'a'}, "\xED\xA0\xBD" "a"},
+        {{0xD83D, 0xD83D, 0xDE00}, "\xED\xA0\xBD\xF0\x9F\x98\x80"},
         {{27}, "\x1B"},
         {{13}, "\r"},
     };
