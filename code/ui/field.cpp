@@ -330,6 +330,9 @@ void draw_input_field(RowLayout *layout, Str label, StrBuf *field, bool saved) {
         if (!dropdown_open) dropdown_open = true;
         else if (focused) dropdown_open = false;
         focused_field = field;
+        // The list is drawn above this point, so it shows from the next
+        // frame on; a tap brings no further event to draw that frame.
+        needs_redraw.store(1);
         select_only(0, (i32)field->size);
     }
 }

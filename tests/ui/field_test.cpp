@@ -105,8 +105,10 @@ TEST_F(FieldTest, LeftClickFocusesSelectsAllAndClosesTheList) {
 TEST_F(FieldTest, RightClickTogglesTheListOfTheFocusedRow) {
     set_text(&path_field, "D:/work");
     focus(&query_field, 0, 0);
+    needs_redraw.store(0);
     click(OS_KEY_MOUSE_RIGHT, 300, PATH_ROW_Y + 5);
     EXPECT_TRUE(dropdown_open);
+    EXPECT_EQ(needs_redraw.load(), 1); // the list shows in the next frame
     EXPECT_EQ(focused_field, &path_field);
     EXPECT_EQ(selection().caret, 7);
     click(OS_KEY_MOUSE_RIGHT, 300, PATH_ROW_Y + 5);
