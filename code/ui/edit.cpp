@@ -54,7 +54,7 @@ static i32 step_character(const StrBuf *field, i32 offset, bool right) {
     if (offset <= 0) return 0;
     i32 previous = offset - 1;
     while (previous > 0 && (byte_at(field, previous) & 0xC0) == 0x80) previous--;
-    return previous;
+    return previous < text_length(field) ? previous : text_length(field);
 }
 
 // At least one character; then on to the start of the word going left, or to

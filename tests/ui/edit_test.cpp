@@ -234,6 +234,13 @@ TEST_F(EditTest, PathCleanUpKeepsTheCaretOffset) {
     stroke(OS_KEY_BACKSPACE);
     EXPECT_EQ(text_of(path_field), "D:/ab");
     EXPECT_EQ(selection().caret, 5) << "a backspace that deletes nothing brings it back too";
+
+    // Two spaces leave the caret two past the end; a step never ends past it.
+    type("  ");
+    EXPECT_EQ(selection().caret, 7);
+    stroke(OS_KEY_BACKSPACE);
+    EXPECT_EQ(text_of(path_field), "D:/ab");
+    EXPECT_EQ(selection().caret, 5);
 }
 
 TEST_F(EditTest, MergingCombinesOverlappingAndTouchingSelections) {
