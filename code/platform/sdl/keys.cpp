@@ -81,7 +81,30 @@ static u16 virtual_key_of(SDL_Keycode key) {
     }
 }
 
-u16 sdl_virtual_key(SDL_Keycode key, SDL_Scancode scancode) {
+// SDL names a keypad key by its digit whatever the lock says; Windows names
+// it by the navigation key printed below the digit while Num Lock is off.
+static u16 keypad_navigation_key(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_KP_0: return 45; // Insert
+    case SDLK_KP_1: return 35; // End
+    case SDLK_KP_2: return 40; // Down
+    case SDLK_KP_3: return 34; // Page Down
+    case SDLK_KP_4: return 37; // Left
+    case SDLK_KP_5: return 12; // Clear
+    case SDLK_KP_6: return 39; // Right
+    case SDLK_KP_7: return 36; // Home
+    case SDLK_KP_8: return 38; // Up
+    case SDLK_KP_9: return 33; // Page Up
+    case SDLK_KP_PERIOD: return 46; // Delete
+    default: return 0;
+    }
+}
+
+u16 sdl_virtual_key(SDL_Keycode key, SDL_Scancode scancode, bool num_lock) {
+    if (!num_lock) {
+        u16 navigation = keypad_navigation_key(key);
+        if (navigation) return navigation;
+    }
     u16 code = virtual_key_of(key);
     if (code) return code;
     // A letter of another alphabet, or a symbol our table lacks: name the key

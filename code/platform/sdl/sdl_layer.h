@@ -13,8 +13,9 @@ bool sdl_video_ready();
 
 // The Windows virtual-key code (1..255) of an SDL key; 0 for keys that have
 // none. The keycode decides (it follows the keyboard layout); keys whose
-// keycode is not one of ours fall back to their physical position.
-u16 sdl_virtual_key(SDL_Keycode key, SDL_Scancode scancode);
+// keycode is not one of ours fall back to their physical position. With
+// Num Lock off the keypad's digits and point are its navigation keys.
+u16 sdl_virtual_key(SDL_Keycode key, SDL_Scancode scancode, bool num_lock);
 
 // Bytes of a canvas buffer for width x height pixels: the smallest power of
 // two holding 4 bytes per pixel, 1 for an empty canvas, 0 when that exceeds

@@ -320,7 +320,7 @@ static void deliver_char(OsWindow *window, u32 code) {
 // SDL types no text for Enter, Tab and Escape; the program expects their
 // characters after the key, as Windows sends them (Backspace has none).
 static void on_key(OsWindow *window, const SDL_KeyboardEvent &key) {
-    u16 code = sdl_virtual_key(key.keysym.sym, key.keysym.scancode);
+    u16 code = sdl_virtual_key(key.keysym.sym, key.keysym.scancode, (key.keysym.mod & KMOD_NUM) != 0);
     if (!code) return;
     bool pressed = key.state == SDL_PRESSED;
     event_record.key.key = code;

@@ -59,7 +59,23 @@ TEST(VirtualKey, SdlKeysMapToWindowsCodes) {
         {SDLK_UNKNOWN, SDL_SCANCODE_UNKNOWN, 0},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(sdl_virtual_key(c.key, c.scancode), c.code) << SDL_GetKeyName(c.key) << " " << c.key;
+        EXPECT_EQ(sdl_virtual_key(c.key, c.scancode, true), c.code) << SDL_GetKeyName(c.key) << " " << c.key;
+    }
+}
+
+TEST(VirtualKey, KeypadWithoutNumLockGivesItsNavigationKeys) {
+    struct Case {
+        SDL_Keycode key;
+        u16 code;
+    } cases[] = {
+        {SDLK_KP_0, 45}, {SDLK_KP_1, 35}, {SDLK_KP_2, 40}, {SDLK_KP_3, 34}, {SDLK_KP_4, 37},
+        {SDLK_KP_5, 12}, {SDLK_KP_6, 39}, {SDLK_KP_7, 36}, {SDLK_KP_8, 38}, {SDLK_KP_9, 33},
+        {SDLK_KP_PERIOD, 46},
+        // Keys that mean the same whatever the lock says.
+        {SDLK_KP_ENTER, 13}, {SDLK_KP_PLUS, 107}, {SDLK_KP_DIVIDE, 111}, {SDLK_a, 65}, {SDLK_1, 49},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(sdl_virtual_key(c.key, SDL_GetScancodeFromKey(c.key), false), c.code) << SDL_GetKeyName(c.key);
     }
 }
 

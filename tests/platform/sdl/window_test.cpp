@@ -252,6 +252,8 @@ TEST_F(SdlWindow, KeysRepeatAndSpecialKeysTypeTheirCharacters) {
         {"Alt+Enter types nothing", SDLK_RETURN, false, KMOD_LALT, {{K, 131}, {K, 130}}},
         {"Alt alone", SDLK_LALT, false, KMOD_LALT, {{K, 181}, {K, 180}}},
         {"a key we have no code for", SDLK_AUDIOPLAY, false, 0, {}},
+        {"keypad 4, Num Lock on: the digit key", SDLK_KP_4, false, KMOD_NUM, {{K, 1001}, {K, 1000}}},
+        {"keypad 4, Num Lock off: Left", SDLK_KP_4, false, 0, {{K, 371}, {K, 370}}},
     };
     for (const Case &c : cases) {
         received.clear();
