@@ -18,6 +18,14 @@ struct Rect {
 
 inline Rect canvas_bounds(const Canvas &canvas) { return Rect{0, 0, canvas.width, canvas.height}; }
 
+// Bytes of a pixel buffer for width x height: the smallest power of two
+// holding 4 bytes per pixel, 1 for an empty canvas, 0 when that exceeds what
+// a heap block can hold.
+u64 canvas_capacity(i32 width, i32 height);
+// Gives the canvas that size. Its buffer only ever grows; when it cannot
+// grow the canvas becomes 0 x 0, so nothing draws past its pixels.
+void canvas_resize(Canvas *canvas, i32 width, i32 height);
+
 // Stores the colour unchanged, alpha included.
 void fill_rect(Canvas *canvas, Rect clip, Rect rect, u32 colour);
 // Alpha 255 is fill_rect, alpha 0 draws nothing, others blend per pixel.

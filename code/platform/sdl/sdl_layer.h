@@ -17,11 +17,6 @@ bool sdl_video_ready();
 // Num Lock off the keypad's digits and point are its navigation keys.
 u16 sdl_virtual_key(SDL_Keycode key, SDL_Scancode scancode, bool num_lock);
 
-// Bytes of a canvas buffer for width x height pixels: the smallest power of
-// two holding 4 bytes per pixel, 1 for an empty canvas, 0 when that exceeds
-// what a heap block can hold.
-u64 sdl_canvas_capacity(i32 width, i32 height);
-
 // Decodes UTF-8 into UTF-16 code units (a malformed byte becomes U+FFFD);
 // returns how many units were written, at most max_units.
 u32 sdl_utf8_to_utf16(Str text, u16 *units, u32 max_units);

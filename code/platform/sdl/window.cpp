@@ -30,15 +30,6 @@ static int shown_cursor = -1;
 
 // Pure rules ----------------------------------------------------------------
 
-u64 sdl_canvas_capacity(i32 width, i32 height) {
-    if (width <= 0 || height <= 0) return 1;
-    u64 bytes = 4 * (u64)width * (u64)height;
-    if (bytes > ((u64)1 << 31)) return 0;
-    u64 capacity = 1;
-    while (capacity < bytes) capacity <<= 1;
-    return capacity;
-}
-
 // One code point from the front of text; advances *at past it.
 static u32 decode_utf8(Str text, u64 *at) {
     const u32 REPLACEMENT = 0xFFFD;
@@ -105,24 +96,8 @@ static void refresh_rectangles(OsWindow *window) {
     window->window_h = window->client_h + top + bottom;
 }
 
-// The canvas follows the client size; its buffer only ever grows. When the
-// buffer cannot grow the canvas stays empty, so nothing draws past it.
 static void fit_canvas(OsWindow *window) {
-    if (!(window->flags & OS_WINDOW_CANVAS)) return;
-    Canvas *canvas = &window->canvas;
-    u64 needed = sdl_canvas_capacity(window->client_w, window->client_h);
-    if (needed > canvas->capacity) {
-        void *pixels = needed ? (canvas->pixels ? os_realloc(canvas->pixels, (u32)needed) : os_alloc((u32)needed))
-                              : nullptr;
-        if (!pixels) {
-            canvas->width = canvas->height = 0;
-            return;
-        }
-        canvas->pixels = (u32 *)pixels;
-        canvas->capacity = needed;
-    }
-    canvas->width = window->client_w;
-    canvas->height = window->client_h;
+    if (window->flags & OS_WINDOW_CANVAS) canvas_resize(&window->canvas, window->client_w, window->client_h);
 }
 
 static void deliver(u8 kind, OsWindow *window) {

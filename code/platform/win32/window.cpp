@@ -41,32 +41,7 @@ void os_set_cursor(u8 kind) {
     if (kind < 32) SetCursor(cursors[kind]);
 }
 
-static u64 canvas_capacity_for(i32 width, i32 height) {
-    u64 needed = 4 * (u64)(width > 0 ? width : 0) * (u64)(height > 0 ? height : 0);
-    u64 capacity = 1;
-    while (capacity < needed) capacity <<= 1;
-    return capacity;
-}
-
-// Sizes the canvas to the client area. A buffer that cannot grow (or would
-// pass the heap's 32-bit sizes) leaves an empty canvas rather than one larger
-// than its pixels.
-static void fit_canvas(OsWindow *window) {
-    Canvas *canvas = &window->canvas;
-    canvas->width = window->client_w;
-    canvas->height = window->client_h;
-    u64 capacity = canvas_capacity_for(canvas->width, canvas->height);
-    if (capacity <= canvas->capacity) return;
-    void *pixels = capacity <= 0x80000000u ? (canvas->pixels ? os_realloc(canvas->pixels, (u32)capacity)
-                                                              : os_alloc((u32)capacity))
-                                           : nullptr;
-    if (!pixels) {
-        canvas->width = canvas->height = 0;
-        return;
-    }
-    canvas->pixels = (u32 *)pixels;
-    canvas->capacity = capacity;
-}
+static void fit_canvas(OsWindow *window) { canvas_resize(&window->canvas, window->client_w, window->client_h); }
 
 static void read_rectangles(OsWindow *window) {
     HWND handle = (HWND)window->handle;

@@ -355,19 +355,6 @@ TEST_F(SdlWindow, CanvasFollowsTheClientSizeAndOnlyGrows) {
     EXPECT_EQ(window->canvas.pixels, pixels);
 }
 
-TEST(CanvasCapacity, SmallestPowerOfTwoForFourBytesAPixel) {
-    struct Case {
-        i32 width, height;
-        u64 capacity;
-    } cases[] = {
-        {0, 0, 1}, {0, 500, 1}, {-3, 10, 1}, {1, 1, 4}, {3, 1, 16}, {2, 2, 16}, {1000, 936, 4194304},
-        {16384, 8192, (u64)1 << 29}, {16384, 32768, (u64)1 << 31}, {16385, 32768, 0}, {40000, 40000, 0},
-    };
-    for (const auto &c : cases) {
-        EXPECT_EQ(sdl_canvas_capacity(c.width, c.height), c.capacity) << c.width << " x " << c.height;
-    }
-}
-
 TEST_F(SdlWindow, PresentCopiesTheCanvasWithoutItsAlpha) {
     Canvas &canvas = window->canvas;
     for (i32 i = 0; i < canvas.width * canvas.height; i++) canvas.pixels[i] = 0x001A1A1A;
