@@ -6,7 +6,6 @@
 #include "app/print.h"
 #include "app/saved.h"
 #include "app/settings.h"
-#include "render/font.h"
 #include "render/text.h"
 #include "search/search.h"
 #include "ui/edit.h"
@@ -141,93 +140,56 @@ static void save_mark_clicked(StrBuf *field, Array *list, bool saved) {
     else save_new_text(list, text);
 }
 
-static u32 glyph_key(u8 byte) { return byte < 128 ? byte : 0xFFFFFF00u + byte; }
-
-// The focused field's selections are drawn while its text is laid out: each
-// when the scan reaches its end, so that the fill lies over the glyphs it
-// covers and the glyph after it is drawn over a caret.
-struct FieldTextScan {
-    Canvas *canvas;
-    i32 line_top;
-    i32 pen_x;
-    i32 selection_x;
-};
-
-static void draw_selection(FieldTextScan *scan, const TextSelection &selection) {
-    Canvas *canvas = scan->canvas;
+// A caret, or a selection from start_x to end_x on the line whose top is
+// line_top.
+static void draw_selection(Canvas *canvas, const TextSelection &selection, i32 start_x, i32 end_x, i32 line_top) {
     Rect clip = canvas_bounds(*canvas);
-    i32 x = scan->selection_x, y = scan->line_top, size = font_size;
+    i32 x = start_x, y = line_top, size = font_size;
     if (selection.anchor == selection.caret) {
         blend_rect(canvas, clip, Rect{x, y, 2, size}, SELECTION_EDGE_COLOUR);
         return;
     }
-    i32 width = scan->pen_x - x;
+    i32 width = end_x - x;
     blend_rect(canvas, clip, Rect{x, y, width, size}, SELECTION_FILL_COLOUR);
     if (size <= 2 || width <= 2) blend_rect(canvas, clip, Rect{x, y, width, size}, SELECTION_EDGE_COLOUR);
     blend_rect(canvas, clip, Rect{x, y, width, 1}, SELECTION_EDGE_COLOUR);
     blend_rect(canvas, clip, Rect{x, y + size - 1, width, 1}, SELECTION_EDGE_COLOUR);
     blend_rect(canvas, clip, Rect{x, y + 1, 1, size - 2}, SELECTION_EDGE_COLOUR);
-    blend_rect(canvas, clip, Rect{scan->pen_x - 1, y + 1, 1, size - 2}, SELECTION_EDGE_COLOUR);
+    blend_rect(canvas, clip, Rect{end_x - 1, y + 1, 1, size - 2}, SELECTION_EDGE_COLOUR);
 }
 
 static i32 selection_start(const TextSelection &s) { return s.anchor < s.caret ? s.anchor : s.caret; }
 static i32 selection_end(const TextSelection &s) { return s.anchor < s.caret ? s.caret : s.anchor; }
 
-// Lays the text out as draw_text does, except that the kerning is added to
-// the pen in single precision before truncating. Returns the widest line's
-// pen travel.
-static i32 draw_field_text(i32 x, i32 top, Str text, u32 colour, bool with_selections) {
-    SizedFont *sized = get_sized_font(font_size);
-    FieldTextScan scan = {window_canvas(), top, x, x};
-    Rect clip = canvas_bounds(*scan.canvas);
-    i32 baseline = top + text_y_offset, widest = 0;
+// The field's text, laid out as every text is, with the focused field's
+// selections drawn as the layout reaches each one's end: the fill then lies
+// over the glyphs it covers, and the glyph after it is drawn over a caret.
+// Returns the widest line's pen travel.
+static i32 draw_field_content(i32 x, i32 top, Str text, u32 colour, bool with_selections) {
+    Canvas *canvas = window_canvas();
+    Rect clip = canvas_bounds(*canvas);
+    TextLayout layout = text_layout(x, top + text_y_offset, font_size, font_size, text);
     u64 k = 0, count = with_selections ? selections.count : 0;
-    for (u64 i = 0; i < text.size; i++) {
-        if (k < count && (i64)i == selection_start(*array_at<TextSelection>(selections, k))) scan.selection_x = scan.pen_x;
-        if (k < count && (i64)i == selection_end(*array_at<TextSelection>(selections, k))) {
-            draw_selection(&scan, *array_at<TextSelection>(selections, k));
-            k++;
-            if (k < count && (i64)i == selection_start(*array_at<TextSelection>(selections, k))) scan.selection_x = scan.pen_x;
+    i32 start_x = x;
+    TextStep step;
+    while (text_layout_next(&layout, &step)) {
+        i64 at = (i64)step.offset;
+        const TextSelection *selection = k < count ? array_at<TextSelection>(selections, k) : nullptr;
+        if (selection && at == selection_start(*selection)) start_x = step.pen_x;
+        if (selection && at == selection_end(*selection)) {
+            draw_selection(canvas, *selection, start_x, step.pen_x, step.pen_y - text_y_offset);
+            selection = ++k < count ? array_at<TextSelection>(selections, k) : nullptr;
+            if (selection && at == selection_start(*selection)) start_x = step.pen_x;
         }
-        u8 byte = (u8)text.data[i];
-        if (byte == '\n') {
-            if (scan.pen_x - x > widest) widest = scan.pen_x - x;
-            scan.pen_x = x;
-            scan.line_top += font_size;
-            baseline += font_size;
-            continue;
-        }
-        if (!sized) continue;
-        if (byte == '\t') {
-            scan.pen_x += 2 * sized->pixel_size;
-            continue;
-        }
-        Glyph glyph = *lookup_glyph(sized, glyph_key(byte));
-        if (!glyph.bitmap) {
-            scan.pen_x += sized->pixel_size / 4 + 1;
-            continue;
-        }
-        if (glyph.width && glyph.height) {
-            blit_coverage(scan.canvas, clip, glyph.bitmap, glyph.width, glyph.height,
-                          Rect{0, 0, glyph.width, glyph.height}, scan.pen_x + glyph.x_offset,
-                          baseline + glyph.y_offset, colour);
-        }
-        if (i + 1 < text.size) {
-            const Glyph *next = lookup_glyph(sized, glyph_key((u8)text.data[i + 1]));
-            if (next->bitmap) {
-                i32 kerning = stbtt_GetGlyphKernAdvance(sized->info, (int)glyph.glyph_index, (int)next->glyph_index);
-                scan.pen_x = (i32)((f32)scan.pen_x + (f32)kerning * sized->scale);
-            }
-        }
-        scan.pen_x += glyph.advance;
+        draw_text_step(canvas, clip, step, colour);
     }
     if (k < count) {
+        const TextSelection &last = *array_at<TextSelection>(selections, k);
         // A caret at or past the end of the text stands after its last glyph.
-        if (selection_start(*array_at<TextSelection>(selections, k)) >= (i64)text.size) scan.selection_x = scan.pen_x;
-        draw_selection(&scan, *array_at<TextSelection>(selections, k));
+        if (selection_start(last) >= (i64)text.size) start_x = layout.pen_x;
+        draw_selection(canvas, last, start_x, layout.pen_x, layout.pen_y - text_y_offset);
     }
-    if (scan.pen_x - x > widest) widest = scan.pen_x - x;
-    return widest;
+    return layout.size.width;
 }
 
 // The part of the first completion that the text does not hold yet: the
@@ -305,7 +267,7 @@ void draw_input_field(RowLayout *layout, Str label, StrBuf *field, bool saved) {
     i32 label_width = draw_text(canvas, row.x + layout->pad_x, baseline, font_size, font_size, LABEL_COLOUR, label).width;
     i32 text_x = row.x + layout->pad_x + label_width;
     u32 colour = hovered ? TEXT_HOVERED_COLOUR : focused ? TEXT_FOCUSED_COLOUR : TEXT_UNFOCUSED_COLOUR;
-    i32 text_width = draw_field_text(text_x, text_top, str_of(*field), colour, focused);
+    i32 text_width = draw_field_content(text_x, text_top, str_of(*field), colour, focused);
 
     if (field == &path_field && completion_match_count() > 0) {
         Str hint = completion_hint(str_of(*field), completion_match(0));
