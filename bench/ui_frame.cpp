@@ -72,7 +72,7 @@ int main(int argc, char **argv) {
     focused_field = &query_field;
     select_only(0, (i32)query_field.size);
 
-    search_run_now(str_of(path_field), str_of(query_field));
+    search_run_now(str_of(path_field), str_of(query_field), SearchOptions{});
     results_begin_read();
     u64 rows = result_line_count();
     results_end_read();

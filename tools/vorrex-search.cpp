@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/settings.h"
 #include "platform/os.h"
 #include "search/search.h"
 #include "search/walk.h"
@@ -20,7 +19,7 @@ static int fail(const char *message) {
 }
 
 // Digits only; false for anything else or a value beyond i64.
-static bool parse_size(const char *text, i64 *value) {
+static bool parse_size(const char *text, u64 *value) {
     if (!*text) return false;
     u64 number = 0;
     for (const char *c = text; *c; c++) {
@@ -29,7 +28,7 @@ static bool parse_size(const char *text, i64 *value) {
         number = number * 10 + (u64)(*c - '0');
         if (number > (u64)INT64_MAX) return false;
     }
-    *value = (i64)number;
+    *value = number;
     return true;
 }
 
@@ -63,9 +62,9 @@ static void write_number(u32 value) {
 int main(int argc, char **argv) {
     argv = os_utf8_arguments(argc, argv);
     int next = 1;
-    max_file_size = 10000000;
+    SearchOptions options;
     if (next < argc && strcmp(argv[next], "--max-file-size") == 0) {
-        if (next + 1 >= argc || !parse_size(argv[next + 1], &max_file_size)) return fail(USAGE);
+        if (next + 1 >= argc || !parse_size(argv[next + 1], &options.max_file_size)) return fail(USAGE);
         next += 2;
     }
     if (argc - next != 2) return fail(USAGE);
@@ -76,7 +75,7 @@ int main(int argc, char **argv) {
     OsFileId id;
     if (!os_folder_id(folder, &id)) return fail("vorrex-search: FOLDER is not a folder\n");
 
-    search_run_now(folder, query);
+    search_run_now(folder, query, options);
 
     u64 printed = 0;
     results_begin_read();

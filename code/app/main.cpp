@@ -55,7 +55,7 @@ int main_init() {
     refresh_saved_flags();
 
     // The worker begins with a first search of the texts as they now stand.
-    search_request(str_of(path_field), str_of(query_field));
+    search_request(str_of(path_field), str_of(query_field), SearchOptions{(u64)max_file_size});
     os_start_thread(search_worker, 0);
     return main_loop();
 }

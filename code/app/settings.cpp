@@ -8,11 +8,12 @@
 #include "foundation/number.h"
 #include "platform/os.h"
 #include "render/font.h"
+#include "search/search.h"
 
 static const i32 DEFAULT_FONT_SIZE = 14;
 static const i32 DEFAULT_LINE_HEIGHT = 15;
 static const i32 DEFAULT_TEXT_Y_OFFSET = 12;
-static const i64 DEFAULT_MAX_FILE_SIZE = 10000000;
+static const i64 DEFAULT_MAX_FILE_SIZE = (i64)SearchOptions{}.max_file_size;
 static const Str DEFAULT_FONT_FILE = S("source_code_pro.otf");
 
 i32 font_size = DEFAULT_FONT_SIZE;

@@ -29,10 +29,16 @@ extern std::atomic<u8> search_running;   // a folder search is in progress
 extern std::atomic<u8> needs_redraw;     // the window must be drawn again
 extern std::atomic<i32> result_scroll;   // index of the first result row shown
 
+// What a search takes besides its two texts. It travels with the request, so
+// the search reads no settings of its own.
+struct SearchOptions {
+    u64 max_file_size = 10000000; // bytes; a larger file is not read; 0 means no limit
+};
+
 // Interface thread: after every change of the path or query text. Publishes
-// copies of both texts, hides the current rows, raises needs_redraw and
-// search_requested. Never waits for the worker.
-void search_request(Str path, Str query);
+// copies of both texts and the options, hides the current rows, raises
+// needs_redraw and search_requested. Never waits for the worker.
+void search_request(Str path, Str query, const SearchOptions &options);
 
 // The worker thread's routine (argument ignored); never returns.
 struct OsThread;

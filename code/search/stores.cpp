@@ -88,6 +88,7 @@ struct SearchRequest {
     u64 sequence;
     Str path;
     Str query;
+    SearchOptions options;
 };
 static std::atomic<SearchRequest *> pending_request{nullptr};
 
@@ -97,7 +98,7 @@ static std::atomic<SearchRequest *> pending_request{nullptr};
 static thread_local u32 read_depth = 0;
 static thread_local bool lines_visible = false;
 
-void search_request(Str path, Str query) {
+void search_request(Str path, Str query, const SearchOptions &options) {
     u64 sequence = latest_request.load(std::memory_order_relaxed) + 1;
     latest_request.store(sequence, std::memory_order_release);
     u64 bytes = sizeof(SearchRequest) + path.size + query.size + 2;
@@ -105,6 +106,7 @@ void search_request(Str path, Str query) {
     if (request) {
         char *text = (char *)(request + 1);
         request->sequence = sequence;
+        request->options = options;
         request->path = Str{path.size, text};
         request->query = Str{query.size, text + path.size + 1};
         if (path.size) memcpy(request->path.data, path.data, path.size);
@@ -144,6 +146,7 @@ bool search_take_request(SearchJob *job) {
     arena_reset(&search_arena);
     job->path = str_copy(&search_arena, request->path);
     job->query = str_copy(&search_arena, request->query);
+    job->options = request->options;
     os_free(request);
     return true;
 }

@@ -8,10 +8,11 @@
 // of folder and file names and row texts. Reset when a request is taken.
 extern Arena search_arena;
 
-// The texts of one request, copied into search_arena.
+// One taken request: its texts, copied into search_arena, and its options.
 struct SearchJob {
     Str path;
     Str query;
+    SearchOptions options;
 };
 
 // Takes the pending request. False when none is pending (search_requested was

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "app/settings.h"
 #include "platform/os.h"
 #include "search/search.h"
 #include "search/stores.h"
@@ -23,6 +22,7 @@ static const u64 ROW_TEXT_LIMIT = 400;
 // touches it.
 static struct {
     Str query;
+    u64 max_file_size; // 0: no limit
     Str top;           // the searched folder as the request gave it
     Array ancestors;   // OsFileId of every folder on the current walk path
     Str folder_source; // the last folder a file was recorded for
@@ -229,11 +229,11 @@ bool match_file(Str folder, Str name, u64 size, bool is_folder) {
     if (is_folder) return true;
     // Where listings carry sizes this spares opening a file that is too
     // large; the read applies the limit to the opened file in any case.
-    if (max_file_size > 0 && size > (u64)max_file_size) return true;
+    if (job.max_file_size > 0 && size > job.max_file_size) return true;
     Str path = join_path(folder, name);
     if (!path.data) return true;
     FileScan scan = {};
-    scan.contents = os_read_file_up_to(path, max_file_size > 0 ? (u64)max_file_size : 0);
+    scan.contents = os_read_file_up_to(path, job.max_file_size);
     if (!scan.contents.data) return true;
     ResultFile file = {reported_folder(folder), str_copy(&search_arena, name)};
     if (append_result_file(file, &scan.file_index)) scan_lines(scan.contents, job.query, add_match_row, &scan);
@@ -301,8 +301,9 @@ bool walk_subfolder(Str folder, Str name, u64 size, bool is_folder) {
     return true;
 }
 
-static void search_folder(Str folder, Str query) {
+static void search_folder(Str folder, Str query, const SearchOptions &options) {
     job.query = query;
+    job.max_file_size = options.max_file_size;
     job.top = folder;
     job.folder_source = Str{0, nullptr};
     if (!job.ancestors.data) job.ancestors = array_create(sizeof(OsFileId), 64);
@@ -358,16 +359,17 @@ static void list_completions(Str path) {
 
 // Jobs ------------------------------------------------------------------------------
 
-void run_search_job(Str path, Str query) {
+void run_search_job(const SearchJob &taken) {
+    Str path = taken.path;
     if (path.size && path.data[path.size - 1] != '/' && os_path_exists(path)) {
-        if (query.size) search_folder(path, query);
+        if (taken.query.size) search_folder(path, taken.query, taken.options);
         return;
     }
     list_completions(path);
 }
 
-void search_run_now(Str path, Str query) {
-    search_request(path, query);
+void search_run_now(Str path, Str query, const SearchOptions &options) {
+    search_request(path, query, options);
     SearchJob taken;
-    if (search_take_request(&taken)) run_search_job(taken.path, taken.query);
+    if (search_take_request(&taken)) run_search_job(taken);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/base.h"
+#include "search/search.h"
 
 // Entry callbacks for os_list_folder. Each stops the listing when a new
 // request has been raised.
@@ -14,14 +15,15 @@ bool match_file(Str folder, Str name, u64 size, bool is_folder);
 bool walk_subfolder(Str folder, Str name, u64 size, bool is_folder);
 bool collect_completion(Str folder, Str name, u64 size, bool is_folder);
 
-// One job for the texts of a taken request: a search when the path names an
-// existing path without a trailing "/" (nothing when the query is empty),
-// otherwise the completions of the path.
-void run_search_job(Str path, Str query);
+// One job for a taken request: a search when the path names an existing
+// path without a trailing "/" (nothing when the query is empty), otherwise
+// the completions of the path.
+struct SearchJob;
+void run_search_job(const SearchJob &job);
 
-// Raises a request for the texts and runs its job to the end on the calling
-// thread. The rows are then read like the worker's.
-void search_run_now(Str path, Str query);
+// Raises a request and runs its job to the end on the calling thread. The
+// rows are then read like the worker's.
+void search_run_now(Str path, Str query, const SearchOptions &options);
 
 // The scan of one file's contents: found is called once per line holding the
 // query, with the position of the line's first match, the line's start and

@@ -15,7 +15,7 @@ void search_worker(OsThread *thread) {
             // Emptied stores and the end of a job (the searching frame goes
             // away) change the window even when no row was appended.
             needs_redraw.store(1, std::memory_order_release);
-            run_search_job(taken.path, taken.query);
+            run_search_job(taken);
             needs_redraw.store(1, std::memory_order_release);
         }
         os_sleep_ms(POLL_MS);

@@ -63,7 +63,7 @@ void field_text_changed(StrBuf *field) {
     refresh_saved_flags();
     Array *list = saved_list_of(field);
     if (list) ui_effects.write_saved_list(list);
-    search_request(str_of(path_field), str_of(query_field));
+    search_request(str_of(path_field), str_of(query_field), SearchOptions{(u64)max_file_size});
 }
 
 static Canvas *window_canvas() { return &main_window->canvas; }

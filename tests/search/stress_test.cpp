@@ -77,7 +77,7 @@ TEST(Stress, RequestsTakingAndReadingAtOnce) {
     std::thread taker([&] {
         while (!stop.load()) {
             SearchJob job;
-            if (search_requested.load() && search_take_request(&job)) run_search_job(job.path, job.query);
+            if (search_requested.load() && search_take_request(&job)) run_search_job(job);
             else os_sleep_ms(0);
         }
     });
@@ -89,11 +89,11 @@ TEST(Stress, RequestsTakingAndReadingAtOnce) {
     std::mt19937 random(7);
     for (int i = 0; i < 1000; i++) {
         const std::string &path = paths[random() % 5];
-        search_request(str_view(path), str_from_cstr(QUERIES[random() % 4]));
+        search_request(str_view(path), str_from_cstr(QUERIES[random() % 4]), SearchOptions{});
         if (random() % 3 == 0) os_sleep_ms(random() % 3);
     }
     // The last request runs to its end before the threads stop.
-    search_request(str_view(paths[0]), S("alpha"));
+    search_request(str_view(paths[0]), S("alpha"), SearchOptions{});
     while (search_requested.load()) os_sleep_ms(1);
     os_sleep_ms(50);
     stop.store(true);

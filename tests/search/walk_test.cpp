@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "../support/posix_tree.h"
-#include "app/settings.h"
 #include "platform/os.h"
 #include "search/search.h"
 #include "search/stores.h"
@@ -19,8 +18,9 @@
 
 // The rows of a search of folder, paths relative to it: "# path" for a
 // header, "path:row:column:byte:text" for a match.
-static std::vector<std::string> search_rows(const std::string &folder, const std::string &query) {
-    search_run_now(str_view(folder), str_view(query));
+static std::vector<std::string> search_rows(const std::string &folder, const std::string &query,
+                                            const SearchOptions &options = SearchOptions{}) {
+    search_run_now(str_view(folder), str_view(query), options);
     std::vector<std::string> rows;
     results_begin_read();
     for (u64 i = 0; i < result_line_count(); i++) {
@@ -130,7 +130,7 @@ TEST(Walk, TypedBackslashesShowAsSlashes) {
     TempTree tree;
     tree.file("a\\b/f", "needle");
     tree.file("a\\b/c\\d/f", "needle");
-    search_run_now(str_view(tree.root + "/a\\b"), S("needle"));
+    search_run_now(str_view(tree.root + "/a\\b"), S("needle"), SearchOptions{});
     std::set<std::string> folders;
     results_begin_read();
     for (u32 i = 0; i < result_file_count(); i++) folders.insert(text_of(result_file(i)->folder));
@@ -162,20 +162,17 @@ TEST(Walk, MaxFileSize) {
     TempTree tree;
     tree.file("small/f", "needle" + std::string(94, '.'));  // 100 bytes
     tree.file("large/f", "needle" + std::string(95, '.'));  // 101 bytes
-    struct { i64 limit; std::vector<std::string> found; } cases[] = {
+    struct { u64 limit; std::vector<std::string> found; } cases[] = {
         {100, {"small/f"}}, {101, {"large/f", "small/f"}}, {0, {"large/f", "small/f"}},
     };
-    i64 saved = max_file_size;
     for (auto &c : cases) {
-        max_file_size = c.limit;
-        std::vector<std::string> found = match_paths(search_rows(tree.root, "needle"));
+        std::vector<std::string> found = match_paths(search_rows(tree.root, "needle", SearchOptions{c.limit}));
         std::sort(found.begin(), found.end());
         EXPECT_EQ(found, c.found) << c.limit;
         results_begin_read();
         EXPECT_EQ(result_file_count(), c.found.size()) << "skipped files get no record";
         results_end_read();
     }
-    max_file_size = saved;
 }
 
 TEST(Walk, AFileShorterThanTheQueryGetsARecordAndNoRows) {
@@ -216,12 +213,12 @@ TEST(Job, ChoiceOfSearchCompletionOrNothing) {
 TEST(Job, ARaisedRequestHidesTheRowsAndScrollsToTheTop) {
     TempTree tree;
     tree.file("f", "needle");
-    search_run_now(str_view(tree.root), S("needle"));
+    search_run_now(str_view(tree.root), S("needle"), SearchOptions{});
     results_begin_read();
     EXPECT_EQ(result_line_count(), 2u);
     results_end_read();
     result_scroll.store(5);
-    search_request(str_view(tree.root), S("needle2"));
+    search_request(str_view(tree.root), S("needle2"), SearchOptions{});
     EXPECT_EQ(result_scroll.load(), 0);
     EXPECT_EQ(search_requested.load(), 1);
     EXPECT_EQ(needs_redraw.load(), 1);
@@ -230,13 +227,17 @@ TEST(Job, ARaisedRequestHidesTheRowsAndScrollsToTheTop) {
     results_end_read();
 }
 
-TEST(Job, FiveChangesBeforeATakeGiveOneJobWithTheFinalTexts) {
+TEST(Job, FiveChangesBeforeATakeGiveOneJobWithTheFinalTextsAndOptions) {
     TempTree tree;
     tree.file("f", "q1\nq2\nfinal q5\n");
-    for (const char *query : {"q1", "q2", "q3", "q4", "q5"}) search_request(str_view(tree.root), str_from_cstr(query));
+    u64 limit = 0;
+    for (const char *query : {"q1", "q2", "q3", "q4", "q5"}) {
+        search_request(str_view(tree.root), str_from_cstr(query), SearchOptions{++limit});
+    }
     SearchJob job;
     ASSERT_TRUE(search_take_request(&job));
     EXPECT_EQ(text_of(job.query), "q5");
+    EXPECT_EQ(job.options.max_file_size, 5u);
     EXPECT_EQ(text_of(job.path), tree.root);
     EXPECT_FALSE(search_take_request(&job)); // nothing else is pending
 }
@@ -244,7 +245,7 @@ TEST(Job, FiveChangesBeforeATakeGiveOneJobWithTheFinalTexts) {
 TEST(Job, CallbacksStopAtOnceOnANewRequest) {
     TempTree tree;
     std::string file = tree.file("f", "needle");
-    search_run_now(str_view(tree.root), S("needle"));
+    search_run_now(str_view(tree.root), S("needle"), SearchOptions{});
     search_requested.store(1);
     Str folder = str_view(tree.root);
     EXPECT_FALSE(match_file(folder, S("f"), 6, false));
@@ -297,7 +298,7 @@ TEST(Completion, PrefixAndOthersInListingOrder) {
         {"/missing/x", {}, {}},
     };
     for (auto &c : cases) {
-        search_run_now(str_view(tree.root + c.typed), S("q"));
+        search_run_now(str_view(tree.root + c.typed), S("q"), SearchOptions{});
         std::vector<std::string> matches, others;
         results_begin_read();
         for (u64 i = 0; i < completion_match_count(); i++) matches.push_back(text_of(completion_match(i)));
@@ -311,7 +312,7 @@ TEST(Completion, PrefixAndOthersInListingOrder) {
 
 TEST(Completion, NothingWithoutAFolderToList) {
     for (const char *typed : {"", "abc", "/vorrex-surely-missing/x"}) {
-        search_run_now(str_from_cstr(typed), S("q"));
+        search_run_now(str_from_cstr(typed), S("q"), SearchOptions{});
         EXPECT_EQ(completion_total(), 0u) << typed;
     }
 }
@@ -321,7 +322,7 @@ TEST(Completion, TheRootFolderOffersItsFolders) {
     ASSERT_NE(std::find(root_folders.begin(), root_folders.end(), "usr"), root_folders.end());
     struct { const char *typed; bool all_match; } cases[] = {{"/", true}, {"///", true}, {"/US", false}};
     for (auto &c : cases) {
-        search_run_now(str_from_cstr(c.typed), S("q"));
+        search_run_now(str_from_cstr(c.typed), S("q"), SearchOptions{});
         std::vector<std::string> matches, others;
         results_begin_read();
         for (u64 i = 0; i < completion_match_count(); i++) matches.push_back(text_of(completion_match(i)));
@@ -338,14 +339,14 @@ TEST(Completion, TheRootFolderOffersItsFolders) {
 TEST(Job, TakingARequestWaitsForTheOutermostReadingSpan) {
     TempTree tree;
     tree.file("f", "needle");
-    search_run_now(str_view(tree.root), S("needle"));
+    search_run_now(str_view(tree.root), S("needle"), SearchOptions{});
     results_begin_read();
     results_begin_read(); // a handler reading inside the frame's span
     results_end_read();
     const ResultLine *row = result_line(1);
     std::atomic<bool> taken{false};
     std::thread worker([&] {
-        search_run_now(str_view(tree.root), S("other"));
+        search_run_now(str_view(tree.root), S("other"), SearchOptions{});
         taken.store(true);
     });
     os_sleep_ms(50);

@@ -53,7 +53,7 @@ static bool wait_for_job_after(u64 taken, bool *saw_running = nullptr) {
 TEST(Worker, TheFirstJobRunsWithoutInput) {
     TempTree tree;
     tree.file("f", "a needle");
-    search_request(str_view(tree.root), S("needle")); // as start-up does, before the worker exists
+    search_request(str_view(tree.root), S("needle"), SearchOptions{}); // as start-up does, before the worker exists
     start_worker();
     EXPECT_TRUE(wait_until([] { return visible_rows() == 2; }));
     EXPECT_EQ(first_match_text(), "a needle");
@@ -65,7 +65,7 @@ TEST(Worker, AnEmptyQuerySearchesNothing) {
     tree.file("f", "needle");
     u64 taken = search_requests_taken();
     bool saw_running = false;
-    search_request(str_view(tree.root), S(""));
+    search_request(str_view(tree.root), S(""), SearchOptions{});
     ASSERT_TRUE(wait_for_job_after(taken, &saw_running));
     EXPECT_FALSE(saw_running);
     EXPECT_EQ(visible_rows(), 0u);
@@ -78,7 +78,7 @@ TEST(Worker, TheEndOfAJobWithoutRowsAsksForARedraw) {
     TempTree tree;
     tree.file("f", "nothing to find here");
     u64 taken = search_requests_taken();
-    search_request(str_view(tree.root), S("needle"));
+    search_request(str_view(tree.root), S("needle"), SearchOptions{});
     needs_redraw.store(0); // the frame loop drew the request
     ASSERT_TRUE(wait_for_job_after(taken));
     EXPECT_EQ(needs_redraw.load(), 1);
@@ -91,7 +91,7 @@ TEST(Worker, CompletionsAreListedWithoutASearch) {
     for (int i = 0; i < 200; i++) tree.folder("sub" + std::to_string(i));
     u64 taken = search_requests_taken();
     bool saw_running = false;
-    search_request(str_view(tree.root + "/"), S("needle"));
+    search_request(str_view(tree.root + "/"), S("needle"), SearchOptions{});
     ASSERT_TRUE(wait_for_job_after(taken, &saw_running));
     EXPECT_FALSE(saw_running);
     results_begin_read();
@@ -107,7 +107,7 @@ TEST(Worker, ChangesAreNotQueued) {
     // The worker has just finished a job and sleeps, so all five changes
     // normally land before it looks again; a busy machine may let it wake
     // in between, and then it still skips what was replaced.
-    for (const char *query : {"q1", "q2", "q3", "q4", "q5"}) search_request(str_view(tree.root), str_from_cstr(query));
+    for (const char *query : {"q1", "q2", "q3", "q4", "q5"}) search_request(str_view(tree.root), str_from_cstr(query), SearchOptions{});
     ASSERT_TRUE(wait_for_job_after(taken));
     ASSERT_TRUE(wait_until([] { return first_match_text() == "final q5"; }));
     os_sleep_ms(300);
@@ -121,14 +121,14 @@ TEST(Worker, ANewRequestStopsALargeWalkWithinOneEntry) {
     const u32 files = 6000;
     for (u32 i = 0; i < files; i++) tree.file("d" + std::to_string(i / 3) + "/f" + std::to_string(i), "needle\n");
     u64 taken = search_requests_taken();
-    search_request(str_view(tree.root), S("needle"));
+    search_request(str_view(tree.root), S("needle"), SearchOptions{});
     ASSERT_TRUE(wait_until([] {
         results_begin_read();
         bool started = search_running.load() && result_file_count() > 0;
         results_end_read();
         return started;
     }));
-    search_request(str_view(tree.root + "/nothing-here"), S("needle"));
+    search_request(str_view(tree.root + "/nothing-here"), S("needle"), SearchOptions{});
     results_begin_read();
     u32 at_request = result_file_count();
     results_end_read();

@@ -16,7 +16,7 @@ protected:
     void search(const std::string &path, const char *query) {
         set_text(&path_field, path.c_str());
         set_text(&query_field, query);
-        search_run_now(str_of(path_field), str_of(query_field));
+        search_run_now(str_of(path_field), str_of(query_field), SearchOptions{});
     }
     // One frame of the view; returns the layout as the view left it.
     RowLayout draw_view(i32 mouse_x = -1, i32 mouse_y = -1, bool click_taken = false) {

@@ -76,7 +76,7 @@ void UiTest::SetUp() {
     main_window = &test_window;
     clear_canvas();
 
-    search_run_now(S(""), S("")); // empties every store
+    search_run_now(S(""), S(""), SearchOptions{}); // empties every store
     search_requested.store(0);
     needs_redraw.store(0);
     result_scroll.store(0);
@@ -154,7 +154,7 @@ void UiTest::add_saved(Array *list, const char *text, u8 active) {
 
 void UiTest::list_completions(const std::string &path_text) {
     set_text(&path_field, path_text.c_str());
-    search_run_now(str_of(path_field), S(""));
+    search_run_now(str_of(path_field), S(""), SearchOptions{});
 }
 
 void UiTest::clear_canvas(u32 colour) {
