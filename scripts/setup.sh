@@ -1,12 +1,32 @@
 #!/bin/bash
-# Installs what the build and the tests need and is missing (Debian, as root),
-# and the font from the npm registry.
+# Installs what is missing, as root on Debian: the Debian packages below and
+# the Source Code Pro font from the npm registry (into third_party/).
+#   setup.sh         everything that the builds and the tests need: the run,
+#                    test and Windows packages
+#   setup.sh --run   only what building and running the program needs: the run
+#                    packages and the font
+# A package belongs to the first group that needs it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make libgtest-dev libsdl2-dev libstb-dev fonts-dejavu-core
-          python3 xvfb xdotool x11-apps x11-utils imagemagick ripgrep
-          g++-mingw-w64-x86-64-posix wine wine64)
+# Building and running the program and vorrex-search.
+run_packages=(cmake g++ make libsdl2-dev libstb-dev)
+# The test programs, the end-to-end tests under Xvfb and the fuzz targets:
+# GoogleTest, the fonts and oracles that tests compare with (ripgrep, git,
+# Unicode's tables), the X tools that drive and read the window and the
+# clipboard, and clang with its libFuzzer runtime.
+test_packages=(libgtest-dev fonts-dejavu-core python3 ripgrep git unicode-data
+               xvfb xdotool x11-apps x11-utils xclip imagemagick
+               clang libclang-rt-14-dev)
+# The Windows build and its tests: the mingw-w64 cross compiler and wine.
+windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)
+
+case "${1:-}" in
+  "") packages=("${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
+  --run) packages=("${run_packages[@]}") ;;
+  *) echo "usage: setup.sh [--run]" >&2; exit 2 ;;
+esac
+
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

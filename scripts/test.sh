@@ -1,5 +1,6 @@
 #!/bin/bash
-# Installs what is missing, builds, and runs every test: the plain build
+# Installs what is missing (setup.sh: the packages of the run, test and
+# Windows groups, and the font), builds, and runs every test: the plain build
 # (unit, tool and end-to-end tests), then the whole suite under
 # AddressSanitizer + UndefinedBehaviorSanitizer and under ThreadSanitizer,
 # where the end-to-end tests drive the sanitized program.
