@@ -2,10 +2,9 @@
 
 #include <string>
 
+#include "../support/text.h"
 #include "app/click.h"
 #include "app/main.h"
-
-static std::string text(Str s) { return std::string(s.data, s.size); }
 
 struct Expansion {
     std::string command;
@@ -16,10 +15,10 @@ static Expansion expand(const std::string &command_template, const char *folder,
                         u32 row, u32 column, u32 byte) {
     ResultFile file = {str_from_cstr(folder), str_from_cstr(name)};
     ResultLine line = {0, 0, row, column, byte, S("")};
-    strbuf_set(&scratch_text, Str{command_template.size(), (char *)command_template.data()});
+    strbuf_set(&scratch_text, str_view(command_template));
     StrBuf literal = {};
     expand_click_placeholders(&file, &line, &literal);
-    Expansion result = {text(str_of(scratch_text)), ""};
+    Expansion result = {text_of(str_of(scratch_text)), ""};
     for (u64 i = 0; i < literal.size; i++) result.marks += literal.data[i] ? '^' : ' ';
     strbuf_free(&literal);
     return result;

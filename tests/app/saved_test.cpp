@@ -4,13 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "../support/text.h"
 #include "app/main.h"
 #include "app/saved.h"
 #include "app/settings.h"
 #include "platform/os.h"
 #include "temp_folder.h"
-
-static std::string text(Str s) { return std::string(s.data, s.size); }
 
 struct SavedLists : ::testing::Test {
     TempFolder temp;
@@ -41,7 +40,7 @@ struct SavedLists : ::testing::Test {
         std::vector<std::string> texts;
         for (u64 i = 0; i < list.count; i++) {
             const SavedEntry *entry = array_at<SavedEntry>(list, i);
-            texts.push_back((entry->active ? "" : "inactive:") + text(str_of(entry->text)));
+            texts.push_back((entry->active ? "" : "inactive:") + text_of(str_of(entry->text)));
         }
         return texts;
     }
@@ -72,7 +71,7 @@ TEST_F(SavedLists, LoadsLinesAsFieldTextAndEntries) {
         SetUp();
         temp.write("saved_paths.txt", c.paths_file);
         load_saved_list_in(&saved_paths, temp.folder());
-        EXPECT_EQ(text(str_of(path_field)), c.field) << c.paths_file;
+        EXPECT_EQ(text_of(str_of(path_field)), c.field) << c.paths_file;
         EXPECT_EQ(entries(saved_paths), c.paths) << c.paths_file;
     }
 }
@@ -80,7 +79,7 @@ TEST_F(SavedLists, LoadsLinesAsFieldTextAndEntries) {
 TEST_F(SavedLists, QueryLinesStayAsTheyAreExceptBackslashes) {
     temp.write("saved_queries.txt", "last\r\na\\b\r\n  \r\n\"quoted\"\r\nx\ry\r\n");
     load_saved_list_in(&saved_queries, temp.folder());
-    EXPECT_EQ(text(str_of(query_field)), "last");
+    EXPECT_EQ(text_of(str_of(query_field)), "last");
     EXPECT_EQ(entries(saved_queries), (Texts{"a/b", "  ", "\"quoted\"", "x\ry"}));
     EXPECT_EQ(saved_paths.count, 0u);
     EXPECT_EQ(path_field.size, 0u);
@@ -91,20 +90,20 @@ TEST_F(SavedLists, RememberSettingDecidesWhetherLineOneIsRestored) {
     strbuf_set(&query_field, S("from command line"));
     remember_last_query = false;
     load_saved_list_in(&saved_queries, temp.folder());
-    EXPECT_EQ(text(str_of(query_field)), "from command line");
+    EXPECT_EQ(text_of(str_of(query_field)), "from command line");
     EXPECT_EQ(entries(saved_queries), (Texts{"kept"}));
 
     // An empty line 1 never clears the field.
     temp.write("saved_paths.txt", "\r\nD:/p");
     strbuf_set(&path_field, S("D:/typed"));
     load_saved_list_in(&saved_paths, temp.folder());
-    EXPECT_EQ(text(str_of(path_field)), "D:/typed");
+    EXPECT_EQ(text_of(str_of(path_field)), "D:/typed");
 }
 
 TEST_F(SavedLists, MissingFileChangesNothing) {
     strbuf_set(&path_field, S("D:/keep"));
     load_saved_list_in(&saved_paths, temp.folder());
-    EXPECT_EQ(text(str_of(path_field)), "D:/keep");
+    EXPECT_EQ(text_of(str_of(path_field)), "D:/keep");
     EXPECT_EQ(saved_paths.count, 0u);
 }
 
@@ -142,8 +141,8 @@ TEST_F(SavedLists, WrittenListsLoadBack) {
     strbuf_set(&query_field, S("typed"));
     load_saved_list_in(&saved_queries, temp.folder());
     load_saved_list_in(&saved_paths, temp.folder());
-    EXPECT_EQ(text(str_of(query_field)), "typed"); // the empty last query restores nothing
+    EXPECT_EQ(text_of(str_of(query_field)), "typed"); // the empty last query restores nothing
     EXPECT_EQ(entries(saved_queries), (Texts{"first query", "tab\tand \"quotes\""}));
-    EXPECT_EQ(text(str_of(path_field)), "D:/w");
+    EXPECT_EQ(text_of(str_of(path_field)), "D:/w");
     EXPECT_EQ(entries(saved_paths), (Texts{"D:/one/"}));
 }

@@ -4,13 +4,12 @@
 #include <functional>
 #include <string>
 
+#include "../support/text.h"
 #include "app/main.h"
 #include "app/settings.h"
 #include "platform/os.h"
 #include "render/font.h"
 #include "temp_folder.h"
-
-static std::string text(Str s) { return std::string(s.data, s.size); }
 
 static const std::filesystem::path BUILT_FONT = std::filesystem::path(VORREX_BUILD_DIR) / "source_code_pro.otf";
 
@@ -18,15 +17,15 @@ struct Settings {
     i32 font_size = 14, line_height = 15, text_y_offset = 12;
     bool show_full_paths = false, remember_last_path = true, remember_last_query = true;
     i64 max_file_size = 10000000;
-    std::string left_click_cmd = text(os_default_click_template(false));
-    std::string right_click_cmd = text(os_default_click_template(true));
+    std::string left_click_cmd = text_of(os_default_click_template(false));
+    std::string right_click_cmd = text_of(os_default_click_template(true));
 
     static Settings loaded() {
         Settings s;
         s.font_size = ::font_size, s.line_height = ::line_height, s.text_y_offset = ::text_y_offset;
         s.show_full_paths = ::show_full_paths, s.remember_last_path = ::remember_last_path;
         s.remember_last_query = ::remember_last_query, s.max_file_size = ::max_file_size;
-        s.left_click_cmd = text(::left_click_cmd), s.right_click_cmd = text(::right_click_cmd);
+        s.left_click_cmd = text_of(::left_click_cmd), s.right_click_cmd = text_of(::right_click_cmd);
         return s;
     }
     bool operator==(const Settings &o) const {

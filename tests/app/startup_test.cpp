@@ -4,11 +4,10 @@
 
 #include <string>
 
+#include "../support/text.h"
 #include "app/main.h"
 
 namespace {
-
-std::string text(const StrBuf &buffer) { return std::string(buffer.data, buffer.size); }
 
 TEST(CommandLine, FolderAndQueryReplaceTheRestoredTexts) {
     struct Case {
@@ -41,8 +40,8 @@ TEST(CommandLine, FolderAndQueryReplaceTheRestoredTexts) {
         StrBuf query = strbuf_from(11, "saved query");
         std::string line = c.line;
         apply_command_line(Str{line.size(), line.data()}, &path, &query);
-        EXPECT_EQ(text(path), c.path) << c.line;
-        EXPECT_EQ(text(query), c.query) << c.line;
+        EXPECT_EQ(text_of(path), c.path) << c.line;
+        EXPECT_EQ(text_of(query), c.query) << c.line;
         EXPECT_EQ(line, c.line) << "the command line itself is left as it was";
         strbuf_free(&path);
         strbuf_free(&query);

@@ -5,11 +5,10 @@
 #include <map>
 #include <string>
 
+#include "../support/text.h"
 #include "foundation/base.h"
 #include "foundation/number.h"
 #include "platform/os.h"
-
-static std::string text(Str s) { return std::string(s.data, s.size); }
 
 // The program never frees an arena; tests give their blocks back.
 static void arena_release(Arena *arena) {
@@ -34,18 +33,18 @@ TEST(StrBuf, AppendInsertAndSet) {
     StrBuf b = strbuf_from(3, "abc");
     strbuf_append(&b, 0, nullptr);
     strbuf_append(&b, 0, "zz");
-    EXPECT_EQ(text(str_of(b)), "abc");
+    EXPECT_EQ(text_of(str_of(b)), "abc");
     strbuf_insert(&b, 3, 2, "de"); // at size: appends
     strbuf_insert(&b, 0, 2, "01");
     strbuf_insert(&b, 99, 1, "!");
-    EXPECT_EQ(text(str_of(b)), "01abcde!");
+    EXPECT_EQ(text_of(str_of(b)), "01abcde!");
     EXPECT_EQ(b.capacity, 8u);
     strbuf_append(&b, 1, nullptr); // counted, left for the caller
     EXPECT_EQ(b.size, 9u);
     EXPECT_EQ(b.capacity, 16u);
     EXPECT_EQ(b.data[9], 0);
     strbuf_set(&b, S("x"));
-    EXPECT_EQ(text(str_of(b)), "x");
+    EXPECT_EQ(text_of(str_of(b)), "x");
     strbuf_free(&b);
 }
 
@@ -53,7 +52,7 @@ TEST(StrBuf, SetFromAViewOfItselfSurvivesGrowth) {
     // size 6 + length 3 exceeds capacity 8: the block is reallocated.
     StrBuf b = strbuf_from(6, "  abc ");
     strbuf_set(&b, Str{3, b.data + 2});
-    EXPECT_EQ(text(str_of(b)), "abc");
+    EXPECT_EQ(text_of(str_of(b)), "abc");
     EXPECT_EQ(b.capacity, 16u);
     strbuf_free(&b);
 }
@@ -61,11 +60,11 @@ TEST(StrBuf, SetFromAViewOfItselfSurvivesGrowth) {
 TEST(StrBuf, ZeroCapacityBufferGrows) {
     StrBuf b = {};
     strbuf_append(&b, 5, "hello");
-    EXPECT_EQ(text(str_of(b)), "hello");
+    EXPECT_EQ(text_of(str_of(b)), "hello");
     EXPECT_GE(b.capacity, 5u);
     StrBuf c = {};
     strbuf_set(&c, S("a longer text than eight"));
-    EXPECT_EQ(text(str_of(c)), "a longer text than eight");
+    EXPECT_EQ(text_of(str_of(c)), "a longer text than eight");
     strbuf_free(&b);
     strbuf_free(&c);
 }
@@ -73,7 +72,7 @@ TEST(StrBuf, ZeroCapacityBufferGrows) {
 TEST(StrBuf, FailedGrowthKeepsOldText) {
     StrBuf b = strbuf_from(4, "keep");
     strbuf_append(&b, 0xFFFFFFF0ull, nullptr); // cannot fit 32-bit heap sizes
-    EXPECT_EQ(text(str_of(b)), "keep");
+    EXPECT_EQ(text_of(str_of(b)), "keep");
     EXPECT_EQ(b.capacity, 8u);
     strbuf_free(&b);
 }
@@ -160,7 +159,7 @@ TEST(Arena, JoinAndCopy) {
     Arena arena = arena_create(64);
     Str parts[] = {S("D:/a"), S("/"), S("x.txt"), Str{0, nullptr}};
     Str joined = str_join(&arena, parts);
-    EXPECT_EQ(text(joined), "D:/a/x.txt");
+    EXPECT_EQ(text_of(joined), "D:/a/x.txt");
     EXPECT_EQ(joined.data[joined.size], 0);
     Str none[] = {Str{0, nullptr}};
     Str empty = str_join(&arena, none);
@@ -168,7 +167,7 @@ TEST(Arena, JoinAndCopy) {
     ASSERT_NE(empty.data, nullptr);
     EXPECT_EQ(empty.data[0], 0);
     Str copy = str_copy(&arena, S("abc"));
-    EXPECT_EQ(text(copy), "abc");
+    EXPECT_EQ(text_of(copy), "abc");
     EXPECT_EQ(copy.data[3], 0);
     arena_release(&arena);
 }
@@ -186,7 +185,7 @@ TEST(NormalizePath, Cases) {
     for (auto c : cases) {
         std::string buffer = c.in;
         Str result = str_normalize_path(Str{buffer.size(), &buffer[0]}, c.keep);
-        EXPECT_EQ(text(result), c.out) << c.in;
+        EXPECT_EQ(text_of(result), c.out) << c.in;
     }
 }
 
@@ -216,7 +215,7 @@ TEST(Numbers, InsertI64) {
     for (auto c : cases) {
         StrBuf b = strbuf_from(2, "<>");
         strbuf_insert_i64(&b, 1, c.value);
-        EXPECT_EQ(text(str_of(b)), std::string("<") + c.out + ">");
+        EXPECT_EQ(text_of(str_of(b)), std::string("<") + c.out + ">");
         strbuf_free(&b);
     }
 }

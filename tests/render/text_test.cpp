@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "../support/text.h"
 #include "render/text.h"
 #include "render_fixtures.h"
-
-static Str str(const std::string &text) { return Str{text.size(), (char *)text.data()}; }
 
 class DrawText : public FontTest {};
 
@@ -30,7 +29,7 @@ TEST_F(DrawText, Metrics) {
     };
     for (auto &c : cases) {
         TestCanvas t(64, 64, 0xFF000000);
-        TextSize size = draw_text(&t.canvas, 5, 20, 14, 17, 0xFFFFFFFF, str(c.text));
+        TextSize size = draw_text(&t.canvas, 5, 20, 14, 17, 0xFFFFFFFF, str_view(c.text));
         EXPECT_EQ(size.width, c.width) << c.text;
         EXPECT_EQ(size.height, c.height) << c.text;
     }
@@ -39,7 +38,7 @@ TEST_F(DrawText, Metrics) {
 TEST_F(DrawText, BlanksAndControlCodesDrawNothing) {
     for (std::string text : {"", " \t\r", "\n\n", "\x01\x1F "}) {
         TestCanvas t(64, 64, 0xFF000000);
-        draw_text(&t.canvas, 5, 20, 14, 14, 0xFFFFFFFF, str(text));
+        draw_text(&t.canvas, 5, 20, 14, 14, 0xFFFFFFFF, str_view(text));
         for (u32 pixel : t.storage) ASSERT_EQ(pixel, 0xFF000000u) << text;
     }
 }
@@ -106,7 +105,7 @@ TEST_F(DrawText, KerningOfPairs) {
     };
     for (auto c : cases) {
         TestCanvas t(200, 100, 0xFF000000);
-        TextSize size = draw_text(&t.canvas, 0, 50, c.pixel_size, c.pixel_size, 0xFFFFFFFF, str(c.pair));
+        TextSize size = draw_text(&t.canvas, 0, 50, c.pixel_size, c.pixel_size, 0xFFFFFFFF, str_view(c.pair));
         SizedFont *sized = get_sized_font(c.pixel_size);
         i32 advances = lookup_glyph(sized, (u8)c.pair[0])->advance + lookup_glyph(sized, (u8)c.pair[1])->advance;
         EXPECT_EQ(size.width, advances + c.kerning) << c.pair << " at " << c.pixel_size;

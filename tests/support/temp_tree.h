@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/base.h"
+#include "text.h"
 
 struct TempTree {
     std::string root;
@@ -53,6 +54,3 @@ struct TempTree {
         return path;
     }
 };
-
-inline Str str_view(const std::string &text) { return Str{text.size(), (char *)text.c_str()}; }
-inline std::string text_of(Str s) { return s.data ? std::string(s.data, s.size) : std::string(); }

@@ -106,7 +106,7 @@ TEST_F(ResultsViewTest, HeadersShowTheFolderBelowTheSearchedOne) {
     std::string parent = tree.path() + "/";
     search(tree.path() + "/proj", "needle");
     const std::string name = "a.txt";
-    i32 name_width = draw_text(&canvas(), 0, -100, font_size, font_size, 0, Str{name.size(), (char *)name.data()}).width;
+    i32 name_width = draw_text(&canvas(), 0, -100, font_size, font_size, 0, str_view(name)).width;
     i32 folder_x = 10 + name_width + font_size / 2;
     const struct {
         const char *name;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/text.h"
 #include "app/main.h"
 #include "app/saved.h"
 #include "platform/os.h"
@@ -28,9 +29,6 @@ struct UiRecord {
     std::vector<u32> command_rows;
 };
 extern UiRecord ui_record;
-
-inline std::string text_of(Str text) { return std::string(text.data ? text.data : "", text.size); }
-inline std::string text_of(const StrBuf &buffer) { return text_of(str_of(buffer)); }
 
 class UiTest : public ::testing::Test {
 protected:

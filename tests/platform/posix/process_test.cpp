@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/text.h"
 #include "app/click.h"
 #include "app/main.h"
 #include "platform/os.h"
@@ -24,7 +25,7 @@ static std::vector<std::string> split(const std::string &command, const std::str
     for (size_t i = 0; i < marks.size(); i++) literal[i] = marks[i] == '^';
     std::vector<char> text(2 * command.size() + 1);
     std::vector<char *> argv(command.size() + 2);
-    u64 count = split_command_line(Str{command.size(), (char *)command.data()}, marks.empty() ? nullptr : literal.data(),
+    u64 count = split_command_line(str_view(command), marks.empty() ? nullptr : literal.data(),
                                    text.data(), argv.data());
     EXPECT_EQ(argv[count], nullptr);
     return std::vector<std::string>(argv.data(), argv.data() + count);

@@ -7,7 +7,7 @@
 
 static std::string paste() {
     Str pasted = os_get_clipboard_text();
-    std::string result = text(pasted);
+    std::string result = text_of(pasted);
     if (pasted.data) os_free(pasted.data);
     return result;
 }
@@ -29,7 +29,7 @@ TEST(Clipboard, CopyPasteAndForeignContents) {
     {
         SCOPED_TRACE("copy puts both formats, paste gives the same bytes");
         const std::string grusse = "Gr\xC3\xBC\xC3\x9F" "e";
-        os_set_clipboard_text(str(grusse));
+        os_set_clipboard_text(str_view(grusse));
         ASSERT_TRUE(OpenClipboard(nullptr));
         HANDLE unicode = GetClipboardData(CF_UNICODETEXT);
         HANDLE bytes = GetClipboardData(CF_TEXT);

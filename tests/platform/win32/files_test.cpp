@@ -9,8 +9,8 @@
 #include "platform/win32/win32.h"
 
 static std::string read_back(const std::string &path) {
-    Str contents = os_read_file(str(path));
-    std::string result = text(contents);
+    Str contents = os_read_file(str_view(path));
+    std::string result = text_of(contents);
     os_free_file(&contents);
     return result;
 }
@@ -35,21 +35,21 @@ TEST(Reading, ContentsEndInNulAndFailuresAreEmpty) {
     folder.write("text.txt", std::string("a\0b\r\nc", 6));
     folder.make_folder("sub");
 
-    Str empty = os_read_file(str(folder.file("empty.txt")));
+    Str empty = os_read_file(str_view(folder.file("empty.txt")));
     EXPECT_EQ(empty.size, 0u);
     ASSERT_NE(empty.data, nullptr);
     EXPECT_EQ(empty.data[0], 0);
     os_free_file(&empty);
     EXPECT_EQ(empty.data, nullptr);
 
-    Str full = os_read_file(str(folder.file("text.txt")));
+    Str full = os_read_file(str_view(folder.file("text.txt")));
     ASSERT_EQ(full.size, 6u);
     EXPECT_EQ(std::string(full.data, 6), std::string("a\0b\r\nc", 6));
     EXPECT_EQ(full.data[6], 0);
     os_free_file(&full);
 
     for (std::string missing : {folder.file("missing.txt"), folder.file("sub"), folder.path, std::string()}) {
-        Str none = os_read_file(str(missing));
+        Str none = os_read_file(str_view(missing));
         EXPECT_EQ(none.size, 0u) << missing;
         EXPECT_EQ(none.data, nullptr) << missing;
     }
@@ -63,7 +63,7 @@ TEST(Reading, SizeLimitTurnsAwayLargerFilesOnly) {
         bool read;
     } cases[] = {{0, true}, {9, false}, {10, true}, {11, true}};
     for (auto c : cases) {
-        Str contents = os_read_file_up_to(str(folder.file("ten.txt")), c.limit);
+        Str contents = os_read_file_up_to(str_view(folder.file("ten.txt")), c.limit);
         EXPECT_EQ(contents.data != nullptr, c.read) << c.limit;
         EXPECT_EQ(contents.size, c.read ? 10u : 0u) << c.limit;
         os_free_file(&contents);
@@ -84,12 +84,12 @@ TEST(Reading, FileLargerThanFourGigabytesIsSkipped) {
     ASSERT_TRUE(SetEndOfFile(file));
     CloseHandle(file);
 
-    Str contents = os_read_file(str(folder.file("huge.bin")));
+    Str contents = os_read_file(str_view(folder.file("huge.bin")));
     EXPECT_EQ(contents.size, 0u);
     EXPECT_EQ(contents.data, nullptr);
 
     static u64 listed_size;
-    os_list_folder(str(folder.path), [](Str, Str, u64 size, bool) {
+    os_list_folder(str_view(folder.path), [](Str, Str, u64 size, bool) {
         listed_size = size;
         return true;
     });
@@ -99,34 +99,34 @@ TEST(Reading, FileLargerThanFourGigabytesIsSkipped) {
 TEST(Writing, WritesAtTheStartAndKeepsALongerTail) {
     TempFolder folder;
     std::string path = folder.file("note.txt");
-    EXPECT_EQ(os_write_file(str(path), 10, "0123456789"), 0u);
+    EXPECT_EQ(os_write_file(str_view(path), 10, "0123456789"), 0u);
     EXPECT_EQ(read_back(path), "0123456789");
-    EXPECT_EQ(os_write_file(str(path), 3, "abc"), 0u);
+    EXPECT_EQ(os_write_file(str_view(path), 3, "abc"), 0u);
     EXPECT_EQ(read_back(path), "abc3456789");
-    EXPECT_EQ(os_write_file(str(folder.file("no/such/folder.txt")), 3, "abc"), 1u);
+    EXPECT_EQ(os_write_file(str_view(folder.file("no/such/folder.txt")), 3, "abc"), 1u);
 }
 
 TEST(Replacing, ReplacesWholeAndLeavesNoTemporaryFile) {
     TempFolder folder;
     std::string path = folder.file("saved_paths.txt");
-    EXPECT_EQ(os_replace_file(str(path), 5, "first"), 0u); // no old file
+    EXPECT_EQ(os_replace_file(str_view(path), 5, "first"), 0u); // no old file
     EXPECT_EQ(read_back(path), "first");
     folder.write("saved_paths.txt", "a much longer old content");
-    EXPECT_EQ(os_replace_file(str(path), 3, "new"), 0u);
+    EXPECT_EQ(os_replace_file(str_view(path), 3, "new"), 0u);
     EXPECT_EQ(read_back(path), "new");
-    EXPECT_EQ(os_replace_file(str(path), 0, ""), 0u);
+    EXPECT_EQ(os_replace_file(str_view(path), 0, ""), 0u);
     EXPECT_EQ(read_back(path), "");
     EXPECT_EQ(names_in(folder), std::vector<std::string>{"saved_paths.txt"});
 }
 
 TEST(Replacing, FailureLeavesTheOldStateAndNoTemporaryFile) {
     TempFolder folder;
-    EXPECT_EQ(os_replace_file(str(folder.file("missing/x.txt")), 3, "new"), 1u);
+    EXPECT_EQ(os_replace_file(str_view(folder.file("missing/x.txt")), 3, "new"), 1u);
 
     // A folder in the way cannot be replaced by a file.
     folder.make_folder("taken");
     folder.write("taken/inside.txt", "kept");
-    EXPECT_EQ(os_replace_file(str(folder.file("taken")), 3, "new"), 2u);
+    EXPECT_EQ(os_replace_file(str_view(folder.file("taken")), 3, "new"), 2u);
     EXPECT_EQ(read_back(folder.file("taken/inside.txt")), "kept");
     EXPECT_EQ(names_in(folder), std::vector<std::string>{"taken"});
 }
@@ -135,19 +135,19 @@ TEST(Deleting, MissingCountsAsDeleted) {
     TempFolder folder;
     folder.write("x.txt", "x");
     folder.make_folder("sub");
-    EXPECT_EQ(os_delete_file(str(folder.file("x.txt"))), 0u);
-    EXPECT_FALSE(os_path_exists(str(folder.file("x.txt"))));
-    EXPECT_EQ(os_delete_file(str(folder.file("x.txt"))), 0u);
-    EXPECT_EQ(os_delete_file(str(folder.file("sub"))), 1u);
+    EXPECT_EQ(os_delete_file(str_view(folder.file("x.txt"))), 0u);
+    EXPECT_FALSE(os_path_exists(str_view(folder.file("x.txt"))));
+    EXPECT_EQ(os_delete_file(str_view(folder.file("x.txt"))), 0u);
+    EXPECT_EQ(os_delete_file(str_view(folder.file("sub"))), 1u);
 }
 
 TEST(PathExists, FilesAndFoldersButNotMissingOnes) {
     TempFolder folder;
     folder.write("x.txt", "x");
-    EXPECT_TRUE(os_path_exists(str(folder.file("x.txt"))));
-    EXPECT_TRUE(os_path_exists(str(folder.path)));
-    EXPECT_TRUE(os_path_exists(str(folder.path + "/")));
-    EXPECT_FALSE(os_path_exists(str(folder.file("y.txt"))));
+    EXPECT_TRUE(os_path_exists(str_view(folder.file("x.txt"))));
+    EXPECT_TRUE(os_path_exists(str_view(folder.path)));
+    EXPECT_TRUE(os_path_exists(str_view(folder.path + "/")));
+    EXPECT_FALSE(os_path_exists(str_view(folder.file("y.txt"))));
 }
 
 struct Listed {
@@ -160,8 +160,8 @@ static std::string listed_folder;
 static int listed_calls;
 
 static bool record_entry(Str folder, Str name, u64 size, bool is_folder) {
-    listed_folder = text(folder);
-    listed[text(name)] = Listed{size, is_folder};
+    listed_folder = text_of(folder);
+    listed[text_of(name)] = Listed{size, is_folder};
     EXPECT_EQ(name.data[name.size], 0);
     listed_calls++;
     return true;
@@ -170,7 +170,7 @@ static bool record_entry(Str folder, Str name, u64 size, bool is_folder) {
 static std::map<std::string, Listed> list(const std::string &folder) {
     listed.clear();
     listed_calls = 0;
-    os_list_folder(str(folder), record_entry);
+    os_list_folder(str_view(folder), record_entry);
     return listed;
 }
 
@@ -209,7 +209,7 @@ TEST(ListFolder, CallbackReturningFalseStops) {
     for (const char *name : {"1", "2", "3"}) folder.write(name, "");
     static int calls;
     calls = 0;
-    os_list_folder(str(folder.path), [](Str, Str, u64, bool) {
+    os_list_folder(str_view(folder.path), [](Str, Str, u64, bool) {
         calls++;
         return false;
     });
@@ -221,18 +221,18 @@ TEST(FolderId, SameFolderThroughAnySpelling) {
     folder.make_folder("one");
     folder.make_folder("two");
     OsFileId one, again, two, spelled;
-    ASSERT_TRUE(os_folder_id(str(folder.file("one")), &one));
-    ASSERT_TRUE(os_folder_id(str(folder.file("one/")), &again));
-    ASSERT_TRUE(os_folder_id(str(folder.file("two/../one")), &spelled));
-    ASSERT_TRUE(os_folder_id(str(folder.file("two")), &two));
+    ASSERT_TRUE(os_folder_id(str_view(folder.file("one")), &one));
+    ASSERT_TRUE(os_folder_id(str_view(folder.file("one/")), &again));
+    ASSERT_TRUE(os_folder_id(str_view(folder.file("two/../one")), &spelled));
+    ASSERT_TRUE(os_folder_id(str_view(folder.file("two")), &two));
     EXPECT_EQ(one.volume, again.volume);
     EXPECT_EQ(one.file, again.file);
     EXPECT_EQ(one.file, spelled.file);
     EXPECT_NE(one.file, two.file);
     folder.write("file.txt", "not a folder");
     OsFileId none;
-    EXPECT_FALSE(os_folder_id(str(folder.file("three")), &none));
-    EXPECT_FALSE(os_folder_id(str(folder.file("file.txt")), &none));
+    EXPECT_FALSE(os_folder_id(str_view(folder.file("three")), &none));
+    EXPECT_FALSE(os_folder_id(str_view(folder.file("file.txt")), &none));
 
 }
 
@@ -240,7 +240,7 @@ TEST(ExeFolder, FolderOfThisProgramWithSlashes) {
     Str folder = os_exe_folder();
     std::string expected = test_program_path();
     expected.erase(expected.rfind('/') + 1);
-    EXPECT_EQ(text(folder), expected);
+    EXPECT_EQ(text_of(folder), expected);
     EXPECT_EQ(folder.data[folder.size], 0);
     EXPECT_EQ(os_exe_folder().data, folder.data);
 }

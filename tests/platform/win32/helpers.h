@@ -4,10 +4,8 @@
 
 #include <string>
 
+#include "../../support/text.h"
 #include "platform/os.h"
-
-inline Str str(const std::string &text) { return Str{text.size(), (char *)text.data()}; }
-inline std::string text(Str s) { return std::string(s.data ? s.data : "", s.size); }
 
 std::wstring wide(const std::string &utf8);
 std::string utf8(const std::wstring &wide);

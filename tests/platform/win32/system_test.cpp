@@ -17,7 +17,7 @@ static bool record_command_line_if_asked() {
     if (!length || length >= 32768) return false;
     Str line = os_get_command_line();
     std::wstring temporary = std::wstring(target) + L".part";
-    os_write_file(str(utf8(temporary)), (u32)line.size, line.data);
+    os_write_file(str_view(utf8(temporary)), (u32)line.size, line.data);
     MoveFileExW(temporary.c_str(), target, MOVEFILE_REPLACE_EXISTING);
     ExitProcess(0);
 }
@@ -27,12 +27,12 @@ static bool recorded = record_command_line_if_asked();
 static std::string run_and_record(const std::string &line, const TempFolder &folder) {
     std::string record = folder.file("record.txt");
     SetEnvironmentVariableW(RECORD_VARIABLE, wide(record).c_str());
-    u32 status = os_run_process(str(line), nullptr);
+    u32 status = os_run_process(str_view(line), nullptr);
     SetEnvironmentVariableW(RECORD_VARIABLE, nullptr);
     EXPECT_NE(status, 1u) << line;
-    for (int waited = 0; waited < 1500 && !os_path_exists(str(record)); waited++) Sleep(20);
-    Str contents = os_read_file(str(record));
-    std::string result = text(contents);
+    for (int waited = 0; waited < 1500 && !os_path_exists(str_view(record)); waited++) Sleep(20);
+    Str contents = os_read_file(str_view(record));
+    std::string result = text_of(contents);
     os_free_file(&contents);
     DeleteFileW(wide(record).c_str());
     return result;
@@ -54,14 +54,14 @@ TEST(Process, StartedProgramGetsTheLineAsUtf8WithoutTrailingSpaces) {
 
 TEST(Process, MissingProgramIsOne) {
     TempFolder folder;
-    EXPECT_EQ(os_run_process(str("\"" + folder.file("no such program.exe") + "\" x"), nullptr), 1u);
+    EXPECT_EQ(os_run_process(str_view("\"" + folder.file("no such program.exe") + "\" x"), nullptr), 1u);
     EXPECT_EQ(os_run_process(S(""), nullptr), 1u);
 }
 
 TEST(CommandLine, SameTextOnEveryCall) {
     Str first = os_get_command_line();
     EXPECT_EQ(os_get_command_line().data, first.data);
-    EXPECT_NE(text(first).find("test_platform_win32"), std::string::npos) << text(first);
+    EXPECT_NE(text_of(first).find("test_platform_win32"), std::string::npos) << text_of(first);
 }
 
 TEST(Clock, MicrosecondsFromTicksWithoutOverflow) {
@@ -122,7 +122,7 @@ TEST(ClickTemplates, EditorAtTheMatchAndExplorerAtTheFile) {
     Str right = os_default_click_template(true);
     EXPECT_EQ(left.size, 111u);
     EXPECT_EQ(right.size, 57u);
-    EXPECT_EQ(text(left), "\"C:/Program Files/Sublime Text/sublime_text.exe\" "
+    EXPECT_EQ(text_of(left), "\"C:/Program Files/Sublime Text/sublime_text.exe\" "
                           "\"{vorx_file_folder}/{vorx_file_name}\":{vorx_row}:{vorx_column}");
-    EXPECT_EQ(text(right), "explorer /select,\"{vorx_file_folder_bs}\\{vorx_file_name}\"");
+    EXPECT_EQ(text_of(right), "explorer /select,\"{vorx_file_folder_bs}\\{vorx_file_name}\"");
 }
