@@ -10,9 +10,9 @@ extern StrBuf path_field;   // the folder to search
 extern StrBuf query_field;  // the text to search for
 extern StrBuf scratch_text; // row labels and click commands
 
-// Returns the process exit code: 1 when the window cannot be opened, else
-// main_loop's result.
-int main_init();
+// main_init (declared in platform/os.h for the entry points) returns the
+// process exit code: 1 when the window cannot be opened, else main_loop's
+// result.
 // Runs until the window closes, then returns 0.
 int main_loop();
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/os.h"
+#include "foundation/heap.h"
 
 static const u64 ARRAY_LINEAR_GROWTH_BYTES = 1048576;
 static const u64 ARRAY_LINEAR_GROWTH_ELEMENTS = 1048576;

@@ -3,15 +3,13 @@
 #pragma once
 
 #include "foundation/base.h"
-#include "render/canvas.h"
+#include "foundation/heap.h"
+#include "platform/canvas.h"
 
-// Process heap (sizes are 32-bit) ----------------------------------------
-
-void *os_alloc(u32 size);
-void *os_alloc_zeroed(u32 size);
-// Never called with null; on failure returns null and the old block is untouched.
-void *os_realloc(void *block, u32 size);
-void os_free(void *block);
+// The program's start-up, defined by the application above this layer:
+// each system's entry (main, WinMain) calls it and ends the process with
+// the exit code it returns.
+int main_init();
 
 // Window, events and presentation (main thread only) ---------------------
 

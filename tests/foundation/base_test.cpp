@@ -8,7 +8,7 @@
 #include "../support/text.h"
 #include "foundation/base.h"
 #include "foundation/number.h"
-#include "platform/os.h"
+#include "foundation/heap.h"
 
 // The program never frees an arena; tests give their blocks back.
 static void arena_release(Arena *arena) {

@@ -1,6 +1,8 @@
+// The process heap. Built into the foundation library: it includes nothing
+// of the platform layer.
 #include <cstdlib>
 
-#include "platform/os.h"
+#include "foundation/heap.h"
 
 void *os_alloc(u32 size) { return malloc(size ? size : 1); }
 

@@ -1,4 +1,4 @@
 // The program's entry on systems where SDL draws the window.
-#include "app/main.h"
+#include "platform/os.h"
 
 int main(int, char **) { return main_init(); }

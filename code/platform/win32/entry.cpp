@@ -2,6 +2,4 @@
 // is main_init's result.
 #include "platform/win32/win32.h"
 
-#include "app/main.h"
-
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return main_init(); }

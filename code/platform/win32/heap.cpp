@@ -1,5 +1,11 @@
-// The process heap, and the text conversions everything else here uses.
-#include "platform/win32/win32.h"
+// The process heap. Built into the foundation library: it includes nothing
+// of the platform layer.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include "foundation/heap.h"
 
 void *os_alloc(u32 size) { return HeapAlloc(GetProcessHeap(), 0, size); }
 
@@ -8,30 +14,3 @@ void *os_alloc_zeroed(u32 size) { return HeapAlloc(GetProcessHeap(), HEAP_ZERO_M
 void *os_realloc(void *block, u32 size) { return HeapReAlloc(GetProcessHeap(), 0, block, size); }
 
 void os_free(void *block) { HeapFree(GetProcessHeap(), 0, block); }
-
-wchar_t *win32_wide(Str text) {
-    if (text.size > 0x7FFFFFFF) return nullptr;
-    int length = text.size ? MultiByteToWideChar(CP_UTF8, 0, text.data, (int)text.size, nullptr, 0) : 0;
-    if (text.size && length <= 0) return nullptr;
-    wchar_t *wide = (wchar_t *)os_alloc((u32)(length + 1) * sizeof(wchar_t));
-    if (!wide) return nullptr;
-    if (length) MultiByteToWideChar(CP_UTF8, 0, text.data, (int)text.size, wide, length);
-    wide[length] = 0;
-    return wide;
-}
-
-Str win32_utf8(const wchar_t *text, int length) {
-    if (length < 0) length = lstrlenW(text);
-    int size = length ? WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr) : 0;
-    if (length && size <= 0) return Str{};
-    char *bytes = (char *)os_alloc((u32)size + 1);
-    if (!bytes) return Str{};
-    if (size) WideCharToMultiByte(CP_UTF8, 0, text, length, bytes, size, nullptr, nullptr);
-    bytes[size] = 0;
-    return Str{(u64)size, bytes};
-}
-
-void win32_forward_slashes(Str text) {
-    for (u64 i = 0; i < text.size; i++)
-        if (text.data[i] == '\\') text.data[i] = '/';
-}
