@@ -4,15 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "../support/text.h"
+#include "../support/temp_tree.h"
 #include "app/main.h"
 #include "app/saved.h"
 #include "app/settings.h"
 #include "platform/os.h"
-#include "temp_folder.h"
 
 struct SavedLists : ::testing::Test {
-    TempFolder temp;
+    TempTree temp;
 
     void SetUp() override {
         if (!frame_arena.blocks) frame_arena = arena_create(1000000);
@@ -69,16 +68,16 @@ TEST_F(SavedLists, LoadsLinesAsFieldTextAndEntries) {
     };
     for (const auto &c : cases) {
         SetUp();
-        temp.write("saved_paths.txt", c.paths_file);
-        load_saved_list_in(&saved_paths, temp.folder());
+        temp.file("saved_paths.txt", c.paths_file);
+        load_saved_list_in(&saved_paths, str_view(temp.root_slash));
         EXPECT_EQ(text_of(str_of(path_field)), c.field) << c.paths_file;
         EXPECT_EQ(entries(saved_paths), c.paths) << c.paths_file;
     }
 }
 
 TEST_F(SavedLists, QueryLinesStayAsTheyAreExceptBackslashes) {
-    temp.write("saved_queries.txt", "last\r\na\\b\r\n  \r\n\"quoted\"\r\nx\ry\r\n");
-    load_saved_list_in(&saved_queries, temp.folder());
+    temp.file("saved_queries.txt", "last\r\na\\b\r\n  \r\n\"quoted\"\r\nx\ry\r\n");
+    load_saved_list_in(&saved_queries, str_view(temp.root_slash));
     EXPECT_EQ(text_of(str_of(query_field)), "last");
     EXPECT_EQ(entries(saved_queries), (Texts{"a/b", "  ", "\"quoted\"", "x\ry"}));
     EXPECT_EQ(saved_paths.count, 0u);
@@ -86,23 +85,23 @@ TEST_F(SavedLists, QueryLinesStayAsTheyAreExceptBackslashes) {
 }
 
 TEST_F(SavedLists, RememberSettingDecidesWhetherLineOneIsRestored) {
-    temp.write("saved_queries.txt", "secret\r\nkept");
+    temp.file("saved_queries.txt", "secret\r\nkept");
     strbuf_set(&query_field, S("from command line"));
     remember_last_query = false;
-    load_saved_list_in(&saved_queries, temp.folder());
+    load_saved_list_in(&saved_queries, str_view(temp.root_slash));
     EXPECT_EQ(text_of(str_of(query_field)), "from command line");
     EXPECT_EQ(entries(saved_queries), (Texts{"kept"}));
 
     // An empty line 1 never clears the field.
-    temp.write("saved_paths.txt", "\r\nD:/p");
+    temp.file("saved_paths.txt", "\r\nD:/p");
     strbuf_set(&path_field, S("D:/typed"));
-    load_saved_list_in(&saved_paths, temp.folder());
+    load_saved_list_in(&saved_paths, str_view(temp.root_slash));
     EXPECT_EQ(text_of(str_of(path_field)), "D:/typed");
 }
 
 TEST_F(SavedLists, MissingFileChangesNothing) {
     strbuf_set(&path_field, S("D:/keep"));
-    load_saved_list_in(&saved_paths, temp.folder());
+    load_saved_list_in(&saved_paths, str_view(temp.root_slash));
     EXPECT_EQ(text_of(str_of(path_field)), "D:/keep");
     EXPECT_EQ(saved_paths.count, 0u);
 }
@@ -122,7 +121,7 @@ TEST_F(SavedLists, WritesFieldTextThenActiveEntries) {
         SetUp();
         strbuf_set(&path_field, str_from_cstr(c.field));
         for (auto &entry : c.list) add(&saved_paths, entry.first, entry.second);
-        write_saved_list_in(&saved_paths, temp.folder());
+        write_saved_list_in(&saved_paths, str_view(temp.root_slash));
         EXPECT_EQ(temp.read("saved_paths.txt"), c.file) << c.field;
     }
 }
@@ -132,15 +131,15 @@ TEST_F(SavedLists, WrittenListsLoadBack) {
     add(&saved_queries, "first query");
     add(&saved_queries, "unsaved", 0);
     add(&saved_queries, "tab\tand \"quotes\"");
-    write_saved_list_in(&saved_queries, temp.folder());
+    write_saved_list_in(&saved_queries, str_view(temp.root_slash));
     strbuf_set(&path_field, S("D:/w"));
     add(&saved_paths, "D:/one/");
-    write_saved_list_in(&saved_paths, temp.folder());
+    write_saved_list_in(&saved_paths, str_view(temp.root_slash));
 
     SetUp();
     strbuf_set(&query_field, S("typed"));
-    load_saved_list_in(&saved_queries, temp.folder());
-    load_saved_list_in(&saved_paths, temp.folder());
+    load_saved_list_in(&saved_queries, str_view(temp.root_slash));
+    load_saved_list_in(&saved_paths, str_view(temp.root_slash));
     EXPECT_EQ(text_of(str_of(query_field)), "typed"); // the empty last query restores nothing
     EXPECT_EQ(entries(saved_queries), (Texts{"first query", "tab\tand \"quotes\""}));
     EXPECT_EQ(text_of(str_of(path_field)), "D:/w");

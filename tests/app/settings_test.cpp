@@ -4,12 +4,11 @@
 #include <functional>
 #include <string>
 
-#include "../support/text.h"
+#include "../support/temp_tree.h"
 #include "app/main.h"
 #include "app/settings.h"
 #include "platform/os.h"
 #include "render/font.h"
-#include "temp_folder.h"
 
 static const std::filesystem::path BUILT_FONT = std::filesystem::path(VORREX_BUILD_DIR) / "source_code_pro.otf";
 
@@ -44,13 +43,13 @@ static void PrintTo(const Settings &s, std::ostream *out) {
 }
 
 struct SettingsFile : ::testing::Test {
-    TempFolder temp;
+    TempTree temp;
     void SetUp() override {
         if (!frame_arena.blocks) frame_arena = arena_create(1000000);
     }
     Settings load(const std::string &content) {
-        temp.write("settings.txt", content);
-        load_settings_in(temp.folder());
+        temp.file("settings.txt", content);
+        load_settings_in(str_view(temp.root_slash));
         return Settings::loaded();
     }
 };
@@ -118,13 +117,13 @@ TEST_F(SettingsFile, NumbersTooLargeForTheirTypesStayDefined) {
 }
 
 TEST_F(SettingsFile, MissingFileKeepsEveryDefault) {
-    load_settings_in(temp.folder());
+    load_settings_in(str_view(temp.root_slash));
     EXPECT_EQ(Settings::loaded(), Settings());
 }
 
 TEST_F(SettingsFile, FontFileQuotedRelativeOrAbsolute) {
-    std::filesystem::create_directories(temp.path / "fonts");
-    std::filesystem::copy_file(BUILT_FONT, temp.path / "fonts" / "mono.ttf");
+    temp.folder("fonts");
+    std::filesystem::copy_file(BUILT_FONT, temp.at("fonts/mono.ttf"));
     load("font_file \"fonts/mono.ttf\"\n");
     EXPECT_TRUE(font_loaded(font));
     EXPECT_TRUE(check_font_loaded());
@@ -141,10 +140,10 @@ TEST_F(SettingsFile, WithoutAnyFontTheErrorLineNamesEveryFileTried) {
     EXPECT_FALSE(check_font_loaded());
     std::string line = testing::internal::GetCapturedStdout();
     EXPECT_NE(line.find("\"D:fonts/x.ttf\""), std::string::npos) << line;
-    EXPECT_NE(line.find("\"" + temp.text + "source_code_pro.otf\""), std::string::npos) << line;
+    EXPECT_NE(line.find("\"" + temp.at("source_code_pro.otf") + "\""), std::string::npos) << line;
     EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
 
-    std::filesystem::copy_file(BUILT_FONT, temp.path / "source_code_pro.otf");
+    std::filesystem::copy_file(BUILT_FONT, temp.at("source_code_pro.otf"));
     load("font_file \"\"");
     EXPECT_TRUE(font_loaded(font)); // the default font next to the settings
 }

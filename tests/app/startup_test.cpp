@@ -39,7 +39,7 @@ TEST(CommandLine, FolderAndQueryReplaceTheRestoredTexts) {
         StrBuf path = strbuf_from(10, "saved/path");
         StrBuf query = strbuf_from(11, "saved query");
         std::string line = c.line;
-        apply_command_line(Str{line.size(), line.data()}, &path, &query);
+        apply_command_line(str_view(line), &path, &query);
         EXPECT_EQ(text_of(path), c.path) << c.line;
         EXPECT_EQ(text_of(query), c.query) << c.line;
         EXPECT_EQ(line, c.line) << "the command line itself is left as it was";

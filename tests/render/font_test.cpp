@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "../support/temp_tree.h"
 #include "render_fixtures.h"
 
 static std::string read_whole(const char *path) {
@@ -38,18 +37,14 @@ TEST(LoadFont, FilesThatAreNotFontsLeaveNoFont) {
         {"cut short", real.substr(0, 2000)},
         {"table past the end", bad_table},
     };
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("vorrex_font_test_" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(folder);
+    TempTree folder;
     for (auto &c : cases) {
-        std::filesystem::path file = folder / "font.otf";
-        std::ofstream(file, std::ios::binary).write(c.bytes.data(), (std::streamsize)c.bytes.size());
-        Font loaded = load_font(str_from_cstr(file.string().c_str()));
+        Font loaded = load_font(str_view(folder.file("font.otf", c.bytes)));
         EXPECT_FALSE(font_loaded(loaded)) << c.name;
         EXPECT_EQ(loaded.sizes.data, nullptr) << c.name;
     }
-    Font missing = load_font(str_from_cstr((folder / "no such font.otf").string().c_str()));
+    Font missing = load_font(str_view(folder.at("no such font.otf")));
     EXPECT_FALSE(font_loaded(missing));
-    std::filesystem::remove_all(folder);
 }
 
 TEST(CoverageCurve, DarkensLightEdges) {

@@ -40,7 +40,7 @@ protected:
             tree.file("level" + std::to_string(f % 3) + "/f" + std::to_string(f) + ".txt", lines);
         }
         tree.folder("level0/projects");
-        set_text(&path_field, tree.path().c_str());
+        set_text(&path_field, tree.root.c_str());
         set_text(&query_field, "needle");
         focus(&query_field, 6, 6);
         os_start_thread(search_worker, 0);
@@ -54,7 +54,7 @@ protected:
             case 4:
                 // Now and then a folder completion in the path field.
                 if (frame % 40 == 4) {
-                    ui_record.clipboard = tree.path() + "/lev";
+                    ui_record.clipboard = tree.root + "/lev";
                     stroke(OS_KEY_TAB);
                     stroke('V', {OS_KEY_CONTROL});
                     stroke(OS_KEY_ENTER);

@@ -329,7 +329,7 @@ TEST_F(FieldTest, SelectionsAndCaretsLieWhereTheScanMeetsThem) {
 TEST_F(FieldTest, CompletionHintFollowsThePathText) {
     TempTree tree;
     tree.folder("projects");
-    std::string base = tree.path() + "/";
+    std::string base = tree.root + "/";
     list_completions(base + "pro");
     const struct {
         std::string text;

@@ -146,7 +146,7 @@ TEST_F(InputTest, EnterAcceptsTheFirstCompletionInThePathField) {
     TempTree tree;
     tree.folder("projects");
     tree.folder("alpha");
-    std::string base = tree.path() + "/";
+    std::string base = tree.root + "/";
     list_completions(base + "pro");
     const struct {
         std::string text;

@@ -68,7 +68,7 @@ protected:
 };
 
 TEST_F(ResultsViewTest, NothingButTheFrameWithoutRows) {
-    search(tree.path(), "absent");
+    search(tree.root, "absent");
     draw_view();
     EXPECT_TRUE(region_is(Rect{0, VIEW_TOP, 1000, 400 - VIEW_TOP}, BACKGROUND)) << "no rows, no scroll bar";
 
@@ -87,7 +87,7 @@ TEST_F(ResultsViewTest, CompletionsAreListedMatchesFirst) {
     tree.folder("projects");
     tree.folder("alpha");
     tree.folder("pro");
-    search(tree.path() + "/pr", "");
+    search(tree.root + "/pr", "");
     draw_view();
     results_begin_read();
     ASSERT_EQ(completion_match_count(), 2u);
@@ -103,8 +103,8 @@ TEST_F(ResultsViewTest, CompletionsAreListedMatchesFirst) {
 
 TEST_F(ResultsViewTest, HeadersShowTheFolderBelowTheSearchedOne) {
     tree.file("proj/src/a.txt", "one needle\n");
-    std::string parent = tree.path() + "/";
-    search(tree.path() + "/proj", "needle");
+    std::string parent = tree.root + "/";
+    search(tree.root + "/proj", "needle");
     const std::string name = "a.txt";
     i32 name_width = draw_text(&canvas(), 0, -100, font_size, font_size, 0, str_view(name)).width;
     i32 folder_x = 10 + name_width + font_size / 2;
@@ -114,9 +114,9 @@ TEST_F(ResultsViewTest, HeadersShowTheFolderBelowTheSearchedOne) {
         std::string path_text;
         std::string shown;
     } cases[] = {
-        {"shortened", false, tree.path() + "/proj", "proj/src"},
-        {"shortened, trailing slash", false, tree.path() + "/proj//", "proj/src"},
-        {"full paths", true, tree.path() + "/proj", parent + "proj/src"},
+        {"shortened", false, tree.root + "/proj", "proj/src"},
+        {"shortened, trailing slash", false, tree.root + "/proj//", "proj/src"},
+        {"full paths", true, tree.root + "/proj", parent + "proj/src"},
         {"path without a slash", false, "proj", parent + "proj/src"},
     };
     for (const auto &c : cases) {
@@ -130,10 +130,10 @@ TEST_F(ResultsViewTest, HeadersShowTheFolderBelowTheSearchedOne) {
 
 TEST_F(ResultsViewTest, TheFirstVisibleMatchGetsItsHeader) {
     tree.file("f.txt", "x1\nx2\nx3\n");
-    search(tree.path(), "x");
+    search(tree.root, "x");
     result_scroll.store(2); // the header and x1 scrolled away
     draw_view();
-    std::string folder = tree.path().substr(tree.path().rfind('/') + 1);
+    std::string folder = tree.root.substr(tree.root.rfind('/') + 1);
     i32 name_width = draw_text(&canvas(), 0, -100, font_size, font_size, 0, S("f.txt")).width;
     EXPECT_TRUE(row_shows(0, {{10, "f.txt"}, {10 + name_width + font_size / 2, folder}}, {0xFFFFFF00, 0xFF7F7F7F}))
         << "the file's header";
@@ -143,7 +143,7 @@ TEST_F(ResultsViewTest, TheFirstVisibleMatchGetsItsHeader) {
 
 TEST_F(ResultsViewTest, HoverAndClicksGoByRowHeightOnly) {
     tree.file("f.txt", "x1\nx2\n");
-    search(tree.path(), "x");
+    search(tree.root, "x");
     left_click_cmd = S("left {vorx_row}");
     right_click_cmd = S("right {vorx_row}");
     i32 second_match_y = VIEW_TOP + 2 * line_height + 3;
@@ -175,7 +175,7 @@ protected:
         std::string lines;
         for (int i = 1; i <= 9; i++) lines += "hit " + std::to_string(i) + "\n";
         tree.file("f.txt", lines);
-        search(tree.path(), "hit");
+        search(tree.root, "hit");
         set_client_height(VIEW_TOP + 100);
     }
     // The thumb's outline: its top and bottom rows in the track.

@@ -1,9 +1,6 @@
 #include "ui_fixture.h"
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <random>
 
 #include "app/settings.h"
 #include "render/font.h"
@@ -170,28 +167,4 @@ RowLayout UiTest::layout(i32 mouse_x, i32 mouse_y) const {
     row.mouse_x = mouse_x;
     row.mouse_y = mouse_y;
     return row;
-}
-
-TempTree::TempTree() {
-    std::random_device random;
-    for (int attempt = 0; attempt < 100 && root.empty(); attempt++) {
-        std::filesystem::path candidate =
-            std::filesystem::temp_directory_path() / ("vorrex-ui-" + std::to_string(random()));
-        if (std::filesystem::create_directory(candidate)) root = candidate.generic_string();
-    }
-}
-
-TempTree::~TempTree() {
-    std::error_code ignored;
-    if (!root.empty()) std::filesystem::remove_all(root, ignored);
-}
-
-void TempTree::file(const std::string &relative, const std::string &contents) {
-    std::filesystem::path full = std::filesystem::path(root) / relative;
-    std::filesystem::create_directories(full.parent_path());
-    std::ofstream(full, std::ios::binary) << contents;
-}
-
-void TempTree::folder(const std::string &relative) {
-    std::filesystem::create_directories(std::filesystem::path(root) / relative);
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/text.h"
+#include "../support/temp_tree.h"
 #include "app/main.h"
 #include "app/saved.h"
 #include "platform/os.h"
@@ -62,17 +62,4 @@ protected:
     void clear_canvas(u32 colour = 0xFF1A1A1A);
     // A row layout as the frame loop sets it up, mouse in client coordinates.
     RowLayout layout(i32 mouse_x = -1, i32 mouse_y = -1) const;
-};
-
-// A folder below the system's temporary folder, removed with everything in it.
-class TempTree {
-public:
-    TempTree();
-    ~TempTree();
-    const std::string &path() const { return root; }
-    void file(const std::string &relative, const std::string &contents);
-    void folder(const std::string &relative);
-
-private:
-    std::string root;
 };

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../../support/text.h"
+#include "../../support/temp_tree.h"
 #include "app/click.h"
 #include "app/main.h"
 #include "platform/os.h"
@@ -76,15 +76,6 @@ TEST(SplitCommandLine, LiteralBytesNeverSplitQuoteOrEscape) {
     }
 }
 
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vorrex-process-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path); }
-};
-
 // A program that stores its arguments, NUL-separated, in "args" beside itself.
 static fs::path write_recorder(const fs::path &folder, const char *name) {
     fs::path recorder = folder / name;
@@ -119,71 +110,71 @@ static void expect_no_children_left() {
 }
 
 TEST(RunProcess, HostileNamesArriveAsExactArguments) {
-    TempFolder temp;
-    fs::path recorder = write_recorder(temp.path, "record");
-    std::string t = temp.path.string();
+    TempTree temp;
+    fs::path recorder = write_recorder(temp.root, "record");
+    std::string t = temp.root;
     std::string folder = t + "/sp ace/\"q'uo\"te/$(touch " + t + "/inj1)";
     std::string name = "`touch " + t + "/inj2`; touch " + t + "/inj3 \\\"\nline $HOME";
 
     std::string command_template = "\"" + recorder.string() +
                                    "\" \"{vorx_file_folder}/{vorx_file_name}\" {vorx_file_name} x{vorx_row}y"
                                    " \"{vorx_file_folder_bs}\" {vorx_column}";
-    strbuf_set(&scratch_text, Str{command_template.size(), command_template.data()});
-    ResultFile file = {Str{folder.size(), folder.data()}, Str{name.size(), name.data()}};
+    strbuf_set(&scratch_text, str_view(command_template));
+    ResultFile file = {str_view(folder), str_view(name)};
     ResultLine line = {0, 0, 12, 3, 99, S("")};
     expand_click_command(&file, &line);
 
-    ASSERT_TRUE(wait_for_file(temp.path / "args"));
+    ASSERT_TRUE(wait_for_file(temp.at("args")));
     std::string folder_bs = folder;
     for (char &c : folder_bs) c = c == '/' ? '\\' : c;
-    EXPECT_EQ(read_recorded(temp.path / "args"), (Args{folder + "/" + name, name, "x12y", folder_bs, "3"}));
-    for (const char *injected : {"inj1", "inj2", "inj3"}) EXPECT_FALSE(fs::exists(temp.path / injected)) << injected;
+    EXPECT_EQ(read_recorded(temp.at("args")), (Args{folder + "/" + name, name, "x12y", folder_bs, "3"}));
+    for (const char *injected : {"inj1", "inj2", "inj3"}) EXPECT_FALSE(fs::exists(temp.at(injected))) << injected;
     expect_no_children_left();
 }
 
 TEST(RunProcess, ProgramThatCannotStartGivesOne) {
-    TempFolder temp;
-    fs::path not_executable = temp.path / "plain";
-    std::ofstream(not_executable) << "#!/bin/sh\ntouch " << (temp.path / "ran").string() << "\n";
-    fs::path no_interpreter_line = temp.path / "bare";
-    std::ofstream(no_interpreter_line) << "touch " << (temp.path / "ran").string() << "\n";
+    TempTree temp;
+    fs::path not_executable = temp.at("plain");
+    std::ofstream(not_executable) << "#!/bin/sh\ntouch " << temp.at("ran") << "\n";
+    fs::path no_interpreter_line = temp.at("bare");
+    std::ofstream(no_interpreter_line) << "touch " << temp.at("ran") << "\n";
     chmod(no_interpreter_line.c_str(), 0755);
 
-    for (std::string command : {std::string("vorrex-no-such-program-anywhere x"), (temp.path / "missing").string(),
-                                not_executable.string(), no_interpreter_line.string(), temp.path.string(),
+    for (std::string command : {std::string("vorrex-no-such-program-anywhere x"), temp.at("missing"),
+                                not_executable.string(), no_interpreter_line.string(), temp.root,
                                 std::string("  "), std::string("\"\"")}) {
-        EXPECT_EQ(os_run_process(Str{command.size(), command.data()}, nullptr), 1u) << command;
+        EXPECT_EQ(os_run_process(str_view(command), nullptr), 1u) << command;
     }
     usleep(100000);
-    EXPECT_FALSE(fs::exists(temp.path / "ran")); // no shell stepped in for the bare script
+    EXPECT_FALSE(fs::exists(temp.at("ran"))); // no shell stepped in for the bare script
     expect_no_children_left();
 }
 
 TEST(RunProcess, FindsProgramsInPathAndLeavesNoZombie) {
-    TempFolder temp;
-    write_recorder(temp.path, "vorrex-test-recorder");
+    TempTree temp;
+    write_recorder(temp.root, "vorrex-test-recorder");
     std::string old_path = getenv("PATH");
-    setenv("PATH", ("/nonexistent::" + temp.path.string() + ":" + old_path).c_str(), 1);
+    setenv("PATH", ("/nonexistent::" + temp.root + ":" + old_path).c_str(), 1);
     Str command = S("vorrex-test-recorder one \"two three\"");
     u32 status = os_run_process(command, nullptr);
     setenv("PATH", old_path.c_str(), 1);
     EXPECT_EQ(status, 0u);
-    ASSERT_TRUE(wait_for_file(temp.path / "args"));
-    EXPECT_EQ(read_recorded(temp.path / "args"), (Args{"one", "two three"}));
+    ASSERT_TRUE(wait_for_file(temp.at("args")));
+    EXPECT_EQ(read_recorded(temp.at("args")), (Args{"one", "two three"}));
     expect_no_children_left();
 }
 
 TEST(ShellOpen, HandsThePathToTheDesktopOpenerAsOneArgument) {
-    TempFolder temp;
-    write_recorder(temp.path, "xdg-open");
+    TempTree temp;
+    write_recorder(temp.root, "xdg-open");
     std::string old_path = getenv("PATH");
-    setenv("PATH", temp.path.string().c_str(), 1);
+    setenv("PATH", temp.root.c_str(), 1);
     std::string target = "/some folder/\"x\" $(y);z";
-    u32 status = os_shell_open(Str{target.size(), target.data()});
+    u32 status = os_shell_open(str_view(target));
     setenv("PATH", old_path.c_str(), 1);
     EXPECT_EQ(status, 0u);
-    ASSERT_TRUE(wait_for_file(temp.path / "args"));
-    EXPECT_EQ(read_recorded(temp.path / "args"), (Args{target}));
+    ASSERT_TRUE(wait_for_file(temp.at("args")));
+    EXPECT_EQ(read_recorded(temp.at("args")), (Args{target}));
 }
 
 TEST(ClickTemplates, LinuxDefaults) {

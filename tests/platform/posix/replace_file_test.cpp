@@ -9,21 +9,18 @@
 #include <sstream>
 #include <string>
 
+#include "../../support/temp_tree.h"
 #include "platform/os.h"
 
 namespace fs = std::filesystem;
 
 struct ReplaceFolder : ::testing::Test {
-    fs::path folder;
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vorrex-replace-XXXXXX").string();
-        folder = mkdtemp(pattern.data());
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    TempTree temp;
+    fs::path folder = temp.root;
 
     u32 replace(const fs::path &file, const std::string &content) {
         std::string path = file.string();
-        return os_replace_file(Str{path.size(), path.data()}, (u32)content.size(), content.data());
+        return os_replace_file(str_view(path), (u32)content.size(), content.data());
     }
     static std::string read(const fs::path &file) {
         std::stringstream bytes;

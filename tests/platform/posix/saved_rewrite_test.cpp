@@ -6,30 +6,18 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 
+#include "../../support/temp_tree.h"
 #include "app/main.h"
 #include "app/saved.h"
-
-namespace fs = std::filesystem;
-
-static std::string read_file(const fs::path &file) {
-    std::stringstream bytes;
-    bytes << std::ifstream(file, std::ios::binary).rdbuf();
-    return bytes.str();
-}
 
 // A writer killed at any moment of a rewrite leaves the previous or the new
 // list, never a missing, empty or cut file.
 TEST(SavedListRewrite, KilledWriterLeavesOldOrNewContent) {
-    std::string pattern = (fs::temp_directory_path() / "vorrex-rewrite-XXXXXX").string();
-    fs::path folder = mkdtemp(pattern.data());
-    std::string folder_text = folder.string() + "/";
-    Str folder_str = {folder_text.size(), folder_text.data()};
+    TempTree temp;
+    Str folder_str = str_view(temp.root_slash);
     if (!frame_arena.blocks) frame_arena = arena_create(1000000);
     saved_queries = array_create(sizeof(SavedEntry), 128);
     std::string body;
@@ -42,7 +30,7 @@ TEST(SavedListRewrite, KilledWriterLeavesOldOrNewContent) {
     const std::string old_content = "old" + body, new_content = "new" + body;
     strbuf_set(&query_field, S("old"));
     write_saved_list_in(&saved_queries, folder_str);
-    ASSERT_EQ(read_file(folder / "saved_queries.txt"), old_content);
+    ASSERT_EQ(temp.read("saved_queries.txt"), old_content);
 
     std::mt19937 random(std::random_device{}());
     std::uniform_int_distribution<int> delay_us(0, 4000);
@@ -60,9 +48,8 @@ TEST(SavedListRewrite, KilledWriterLeavesOldOrNewContent) {
         usleep(delay_us(random));
         kill(writer, SIGKILL);
         waitpid(writer, nullptr, 0);
-        std::string content = read_file(folder / "saved_queries.txt");
+        std::string content = temp.read("saved_queries.txt");
         ASSERT_TRUE(content == old_content || content == new_content)
             << "round " << round << ": " << content.size() << " bytes starting " << content.substr(0, 8);
     }
-    fs::remove_all(folder);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/text.h"
 #include "platform/os.h"
 #include "platform/posix/threads.h"
 
@@ -50,7 +51,7 @@ TEST(Thread, RoutineGetsItsRecord) {
 
 static std::string command_line(std::vector<std::string> arguments) {
     std::vector<Str> views;
-    for (auto &a : arguments) views.push_back(Str{a.size(), a.data()});
+    for (auto &a : arguments) views.push_back(str_view(a));
     StrBuf line = posix_build_command_line(views.size(), views.data());
     std::string text(line.data, line.size);
     EXPECT_EQ(line.data[line.size], 0);
@@ -79,6 +80,6 @@ TEST(CommandLine, BuiltFromTheArgumentVector) {
 TEST(CommandLine, TheProcesssOwnLineOnceForAll) {
     Str line = os_get_command_line();
     ASSERT_NE(line.data, nullptr);
-    EXPECT_NE(std::string(line.data, line.size).find("test_platform_posix"), std::string::npos);
+    EXPECT_NE(text_of(line).find("test_platform_posix"), std::string::npos);
     EXPECT_EQ(os_get_command_line().data, line.data);
 }
