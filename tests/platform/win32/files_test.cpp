@@ -15,10 +15,10 @@ static std::string read_back(const std::string &path) {
     return result;
 }
 
-static std::vector<std::string> names_in(const TempFolder &folder) {
+static std::vector<std::string> names_in(const TempTree &folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW((wide(folder.path) + L"\\*").c_str(), &entry);
+    HANDLE find = FindFirstFileW((wide(folder.root) + L"\\*").c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE) return names;
     do {
         std::string name = utf8(entry.cFileName);
@@ -30,25 +30,25 @@ static std::vector<std::string> names_in(const TempFolder &folder) {
 }
 
 TEST(Reading, ContentsEndInNulAndFailuresAreEmpty) {
-    TempFolder folder;
-    folder.write("empty.txt", "");
-    folder.write("text.txt", std::string("a\0b\r\nc", 6));
-    folder.make_folder("sub");
+    TempTree folder;
+    folder.file("empty.txt", "");
+    folder.file("text.txt", std::string("a\0b\r\nc", 6));
+    folder.folder("sub");
 
-    Str empty = os_read_file(str_view(folder.file("empty.txt")));
+    Str empty = os_read_file(str_view(folder.at("empty.txt")));
     EXPECT_EQ(empty.size, 0u);
     ASSERT_NE(empty.data, nullptr);
     EXPECT_EQ(empty.data[0], 0);
     os_free_file(&empty);
     EXPECT_EQ(empty.data, nullptr);
 
-    Str full = os_read_file(str_view(folder.file("text.txt")));
+    Str full = os_read_file(str_view(folder.at("text.txt")));
     ASSERT_EQ(full.size, 6u);
     EXPECT_EQ(std::string(full.data, 6), std::string("a\0b\r\nc", 6));
     EXPECT_EQ(full.data[6], 0);
     os_free_file(&full);
 
-    for (std::string missing : {folder.file("missing.txt"), folder.file("sub"), folder.path, std::string()}) {
+    for (std::string missing : {folder.at("missing.txt"), folder.at("sub"), folder.root, std::string()}) {
         Str none = os_read_file(str_view(missing));
         EXPECT_EQ(none.size, 0u) << missing;
         EXPECT_EQ(none.data, nullptr) << missing;
@@ -56,14 +56,14 @@ TEST(Reading, ContentsEndInNulAndFailuresAreEmpty) {
 }
 
 TEST(Reading, SizeLimitTurnsAwayLargerFilesOnly) {
-    TempFolder folder;
-    folder.write("ten.txt", "0123456789");
+    TempTree folder;
+    folder.file("ten.txt", "0123456789");
     struct {
         u64 limit;
         bool read;
     } cases[] = {{0, true}, {9, false}, {10, true}, {11, true}};
     for (auto c : cases) {
-        Str contents = os_read_file_up_to(str_view(folder.file("ten.txt")), c.limit);
+        Str contents = os_read_file_up_to(str_view(folder.at("ten.txt")), c.limit);
         EXPECT_EQ(contents.data != nullptr, c.read) << c.limit;
         EXPECT_EQ(contents.size, c.read ? 10u : 0u) << c.limit;
         os_free_file(&contents);
@@ -74,8 +74,8 @@ TEST(Reading, SizeLimitTurnsAwayLargerFilesOnly) {
 // being read with a wrapped-around size; the listing still reports its
 // 64-bit size.
 TEST(Reading, FileLargerThanFourGigabytesIsSkipped) {
-    TempFolder folder;
-    std::wstring path = wide(folder.file("huge.bin"));
+    TempTree folder;
+    std::wstring path = wide(folder.at("huge.bin"));
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     LARGE_INTEGER size;
@@ -84,12 +84,12 @@ TEST(Reading, FileLargerThanFourGigabytesIsSkipped) {
     ASSERT_TRUE(SetEndOfFile(file));
     CloseHandle(file);
 
-    Str contents = os_read_file(str_view(folder.file("huge.bin")));
+    Str contents = os_read_file(str_view(folder.at("huge.bin")));
     EXPECT_EQ(contents.size, 0u);
     EXPECT_EQ(contents.data, nullptr);
 
     static u64 listed_size;
-    os_list_folder(str_view(folder.path), [](Str, Str, u64 size, bool) {
+    os_list_folder(str_view(folder.root), [](Str, Str, u64 size, bool) {
         listed_size = size;
         return true;
     });
@@ -97,21 +97,21 @@ TEST(Reading, FileLargerThanFourGigabytesIsSkipped) {
 }
 
 TEST(Writing, WritesAtTheStartAndKeepsALongerTail) {
-    TempFolder folder;
-    std::string path = folder.file("note.txt");
+    TempTree folder;
+    std::string path = folder.at("note.txt");
     EXPECT_EQ(os_write_file(str_view(path), 10, "0123456789"), 0u);
     EXPECT_EQ(read_back(path), "0123456789");
     EXPECT_EQ(os_write_file(str_view(path), 3, "abc"), 0u);
     EXPECT_EQ(read_back(path), "abc3456789");
-    EXPECT_EQ(os_write_file(str_view(folder.file("no/such/folder.txt")), 3, "abc"), 1u);
+    EXPECT_EQ(os_write_file(str_view(folder.at("no/such/folder.txt")), 3, "abc"), 1u);
 }
 
 TEST(Replacing, ReplacesWholeAndLeavesNoTemporaryFile) {
-    TempFolder folder;
-    std::string path = folder.file("saved_paths.txt");
+    TempTree folder;
+    std::string path = folder.at("saved_paths.txt");
     EXPECT_EQ(os_replace_file(str_view(path), 5, "first"), 0u); // no old file
     EXPECT_EQ(read_back(path), "first");
-    folder.write("saved_paths.txt", "a much longer old content");
+    folder.file("saved_paths.txt", "a much longer old content");
     EXPECT_EQ(os_replace_file(str_view(path), 3, "new"), 0u);
     EXPECT_EQ(read_back(path), "new");
     EXPECT_EQ(os_replace_file(str_view(path), 0, ""), 0u);
@@ -120,34 +120,34 @@ TEST(Replacing, ReplacesWholeAndLeavesNoTemporaryFile) {
 }
 
 TEST(Replacing, FailureLeavesTheOldStateAndNoTemporaryFile) {
-    TempFolder folder;
-    EXPECT_EQ(os_replace_file(str_view(folder.file("missing/x.txt")), 3, "new"), 1u);
+    TempTree folder;
+    EXPECT_EQ(os_replace_file(str_view(folder.at("missing/x.txt")), 3, "new"), 1u);
 
     // A folder in the way cannot be replaced by a file.
-    folder.make_folder("taken");
-    folder.write("taken/inside.txt", "kept");
-    EXPECT_EQ(os_replace_file(str_view(folder.file("taken")), 3, "new"), 2u);
-    EXPECT_EQ(read_back(folder.file("taken/inside.txt")), "kept");
+    folder.folder("taken");
+    folder.file("taken/inside.txt", "kept");
+    EXPECT_EQ(os_replace_file(str_view(folder.at("taken")), 3, "new"), 2u);
+    EXPECT_EQ(read_back(folder.at("taken/inside.txt")), "kept");
     EXPECT_EQ(names_in(folder), std::vector<std::string>{"taken"});
 }
 
 TEST(Deleting, MissingCountsAsDeleted) {
-    TempFolder folder;
-    folder.write("x.txt", "x");
-    folder.make_folder("sub");
-    EXPECT_EQ(os_delete_file(str_view(folder.file("x.txt"))), 0u);
-    EXPECT_FALSE(os_path_exists(str_view(folder.file("x.txt"))));
-    EXPECT_EQ(os_delete_file(str_view(folder.file("x.txt"))), 0u);
-    EXPECT_EQ(os_delete_file(str_view(folder.file("sub"))), 1u);
+    TempTree folder;
+    folder.file("x.txt", "x");
+    folder.folder("sub");
+    EXPECT_EQ(os_delete_file(str_view(folder.at("x.txt"))), 0u);
+    EXPECT_FALSE(os_path_exists(str_view(folder.at("x.txt"))));
+    EXPECT_EQ(os_delete_file(str_view(folder.at("x.txt"))), 0u);
+    EXPECT_EQ(os_delete_file(str_view(folder.at("sub"))), 1u);
 }
 
 TEST(PathExists, FilesAndFoldersButNotMissingOnes) {
-    TempFolder folder;
-    folder.write("x.txt", "x");
-    EXPECT_TRUE(os_path_exists(str_view(folder.file("x.txt"))));
-    EXPECT_TRUE(os_path_exists(str_view(folder.path)));
-    EXPECT_TRUE(os_path_exists(str_view(folder.path + "/")));
-    EXPECT_FALSE(os_path_exists(str_view(folder.file("y.txt"))));
+    TempTree folder;
+    folder.file("x.txt", "x");
+    EXPECT_TRUE(os_path_exists(str_view(folder.at("x.txt"))));
+    EXPECT_TRUE(os_path_exists(str_view(folder.root)));
+    EXPECT_TRUE(os_path_exists(str_view(folder.root + "/")));
+    EXPECT_FALSE(os_path_exists(str_view(folder.at("y.txt"))));
 }
 
 struct Listed {
@@ -175,20 +175,20 @@ static std::map<std::string, Listed> list(const std::string &folder) {
 }
 
 TEST(ListFolder, EntriesWithSizesWhateverTheTrailingSeparator) {
-    TempFolder folder;
-    folder.write("a.txt", "abc");
-    folder.write("Grüße 日本.txt", "12345");
-    folder.write(".hidden", "");
-    folder.make_folder("sub");
-    folder.make_folder("ünïcode");
+    TempTree folder;
+    folder.file("a.txt", "abc");
+    folder.file("Grüße 日本.txt", "12345");
+    folder.file(".hidden", "");
+    folder.folder("sub");
+    folder.folder("ünïcode");
     std::map<std::string, Listed> expected = {{"a.txt", {3, false}},
                                               {"Grüße 日本.txt", {5, false}},
                                               {".hidden", {0, false}},
                                               {"sub", {0, true}},
                                               {"ünïcode", {0, true}}};
-    std::string backslashed = folder.path;
+    std::string backslashed = folder.root;
     std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
-    for (std::string spelling : {folder.path, folder.path + "/", backslashed + "\\"}) {
+    for (std::string spelling : {folder.root, folder.root + "/", backslashed + "\\"}) {
         EXPECT_EQ(list(spelling), expected) << spelling;
         EXPECT_EQ(listed_calls, 5) << spelling;
         EXPECT_EQ(listed_folder, spelling);
@@ -196,20 +196,20 @@ TEST(ListFolder, EntriesWithSizesWhateverTheTrailingSeparator) {
 }
 
 TEST(ListFolder, NothingForFilesMissingFoldersAndEmptyText) {
-    TempFolder folder;
-    folder.write("a.txt", "abc");
-    for (std::string path : {folder.file("a.txt"), folder.file("missing"), std::string()}) {
+    TempTree folder;
+    folder.file("a.txt", "abc");
+    for (std::string path : {folder.at("a.txt"), folder.at("missing"), std::string()}) {
         list(path);
         EXPECT_EQ(listed_calls, 0) << path;
     }
 }
 
 TEST(ListFolder, CallbackReturningFalseStops) {
-    TempFolder folder;
-    for (const char *name : {"1", "2", "3"}) folder.write(name, "");
+    TempTree folder;
+    for (const char *name : {"1", "2", "3"}) folder.file(name, "");
     static int calls;
     calls = 0;
-    os_list_folder(str_view(folder.path), [](Str, Str, u64, bool) {
+    os_list_folder(str_view(folder.root), [](Str, Str, u64, bool) {
         calls++;
         return false;
     });
@@ -217,22 +217,22 @@ TEST(ListFolder, CallbackReturningFalseStops) {
 }
 
 TEST(FolderId, SameFolderThroughAnySpelling) {
-    TempFolder folder;
-    folder.make_folder("one");
-    folder.make_folder("two");
+    TempTree folder;
+    folder.folder("one");
+    folder.folder("two");
     OsFileId one, again, two, spelled;
-    ASSERT_TRUE(os_folder_id(str_view(folder.file("one")), &one));
-    ASSERT_TRUE(os_folder_id(str_view(folder.file("one/")), &again));
-    ASSERT_TRUE(os_folder_id(str_view(folder.file("two/../one")), &spelled));
-    ASSERT_TRUE(os_folder_id(str_view(folder.file("two")), &two));
+    ASSERT_TRUE(os_folder_id(str_view(folder.at("one")), &one));
+    ASSERT_TRUE(os_folder_id(str_view(folder.at("one/")), &again));
+    ASSERT_TRUE(os_folder_id(str_view(folder.at("two/../one")), &spelled));
+    ASSERT_TRUE(os_folder_id(str_view(folder.at("two")), &two));
     EXPECT_EQ(one.volume, again.volume);
     EXPECT_EQ(one.file, again.file);
     EXPECT_EQ(one.file, spelled.file);
     EXPECT_NE(one.file, two.file);
-    folder.write("file.txt", "not a folder");
+    folder.file("file.txt", "not a folder");
     OsFileId none;
-    EXPECT_FALSE(os_folder_id(str_view(folder.file("three")), &none));
-    EXPECT_FALSE(os_folder_id(str_view(folder.file("file.txt")), &none));
+    EXPECT_FALSE(os_folder_id(str_view(folder.at("three")), &none));
+    EXPECT_FALSE(os_folder_id(str_view(folder.at("file.txt")), &none));
 
 }
 

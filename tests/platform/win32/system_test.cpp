@@ -24,8 +24,8 @@ static bool record_command_line_if_asked() {
 static bool recorded = record_command_line_if_asked();
 
 // Starts the line and waits for the started process to record its command line.
-static std::string run_and_record(const std::string &line, const TempFolder &folder) {
-    std::string record = folder.file("record.txt");
+static std::string run_and_record(const std::string &line, const TempTree &folder) {
+    std::string record = folder.at("record.txt");
     SetEnvironmentVariableW(RECORD_VARIABLE, wide(record).c_str());
     u32 status = os_run_process(str_view(line), nullptr);
     SetEnvironmentVariableW(RECORD_VARIABLE, nullptr);
@@ -39,7 +39,7 @@ static std::string run_and_record(const std::string &line, const TempFolder &fol
 }
 
 TEST(Process, StartedProgramGetsTheLineAsUtf8WithoutTrailingSpaces) {
-    TempFolder folder;
+    TempTree folder;
     std::string program = "\"" + test_program_path() + "\"";
     struct {
         std::string arguments, recorded;
@@ -53,8 +53,8 @@ TEST(Process, StartedProgramGetsTheLineAsUtf8WithoutTrailingSpaces) {
 }
 
 TEST(Process, MissingProgramIsOne) {
-    TempFolder folder;
-    EXPECT_EQ(os_run_process(str_view("\"" + folder.file("no such program.exe") + "\" x"), nullptr), 1u);
+    TempTree folder;
+    EXPECT_EQ(os_run_process(str_view("\"" + folder.at("no such program.exe") + "\" x"), nullptr), 1u);
     EXPECT_EQ(os_run_process(S(""), nullptr), 1u);
 }
 
