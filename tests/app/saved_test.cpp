@@ -13,7 +13,13 @@
 struct SavedLists : ::testing::Test {
     TempTree temp;
 
-    void SetUp() override {
+    void SetUp() override { reset(); }
+    void TearDown() override {
+        free_list(&saved_paths);
+        free_list(&saved_queries);
+    }
+    // Empty lists and fields, for each test and for each row of a table test.
+    void reset() {
         if (!frame_arena.blocks) frame_arena = arena_create(1000000);
         free_list(&saved_paths);
         free_list(&saved_queries);
@@ -23,11 +29,6 @@ struct SavedLists : ::testing::Test {
         strbuf_set(&query_field, S(""));
         remember_last_path = true;
         remember_last_query = true;
-    }
-
-    void TearDown() override {
-        free_list(&saved_paths);
-        free_list(&saved_queries);
     }
     static void free_list(Array *list) {
         for (u64 i = 0; i < list->count; i++) strbuf_free(&array_at<SavedEntry>(*list, i)->text);
@@ -67,7 +68,7 @@ TEST_F(SavedLists, LoadsLinesAsFieldTextAndEntries) {
         {"", "", {}},
     };
     for (const auto &c : cases) {
-        SetUp();
+        reset();
         temp.file("saved_paths.txt", c.paths_file);
         load_saved_list_in(&saved_paths, str_view(temp.root_slash));
         EXPECT_EQ(text_of(str_of(path_field)), c.field) << c.paths_file;
@@ -118,7 +119,7 @@ TEST_F(SavedLists, WritesFieldTextThenActiveEntries) {
         {"", {}, ""},
     };
     for (const auto &c : cases) {
-        SetUp();
+        reset();
         strbuf_set(&path_field, str_from_cstr(c.field));
         for (auto &entry : c.list) add(&saved_paths, entry.first, entry.second);
         write_saved_list_in(&saved_paths, str_view(temp.root_slash));
@@ -136,7 +137,7 @@ TEST_F(SavedLists, WrittenListsLoadBack) {
     add(&saved_paths, "D:/one/");
     write_saved_list_in(&saved_paths, str_view(temp.root_slash));
 
-    SetUp();
+    reset();
     strbuf_set(&query_field, S("typed"));
     load_saved_list_in(&saved_queries, str_view(temp.root_slash));
     load_saved_list_in(&saved_paths, str_view(temp.root_slash));

@@ -44,7 +44,7 @@ TEST_F(EditTest, CaretMovesAndSelectionsFollowTheStepRules) {
         {"up and down do nothing", "abcdef", 2, 4, {{OS_KEY_UP}, {OS_KEY_DOWN}}, 2, 4},
     };
     for (const CaretCase &c : cases) {
-        SetUp();
+        reset();
         set_text(&query_field, c.text);
         focus(&query_field, c.anchor, c.caret);
         for (const Stroke &s : c.strokes) stroke(s.key, s.modifiers);
@@ -104,7 +104,7 @@ TEST_F(EditTest, DeletionRemovesSelectionsOrCharactersOrWords) {
         {"ctrl-x cuts the selection", "abcdef", 2, 4, {'X', {CTRL}}, "abef", 2},
     };
     for (const DeleteCase &c : cases) {
-        SetUp();
+        reset();
         set_text(&query_field, c.text);
         focus(&query_field, c.anchor, c.caret);
         stroke(c.stroke.key, c.stroke.modifiers);
@@ -138,7 +138,7 @@ TEST_F(EditTest, TypedUnitsAreEncodedAsUtf8) {
         {{13}, "\r"},
     };
     for (const auto &c : cases) {
-        SetUp();
+        reset();
         focus(&query_field, 0, 0);
         for (u32 unit : c.units) type_unit(unit);
         EXPECT_EQ(text_of(query_field), c.bytes);
@@ -211,7 +211,7 @@ TEST_F(EditTest, EscapeTypesItsCharacterAndOpensTheProgramFolder) {
     EXPECT_EQ(ui_record.opened[0], text_of(os_exe_folder()));
 
     // Without focus it still opens the folder; an auto-repeat does not.
-    SetUp();
+    reset();
     press(OS_KEY_ESCAPE);
     key(OS_KEY_ESCAPE, OS_STATE_REPEAT);
     EXPECT_EQ(ui_record.opened.size(), 1u);

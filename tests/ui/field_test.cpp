@@ -66,7 +66,7 @@ TEST_F(FieldTest, SaveMarkColoursFollowSavedAndHover) {
         u32 colour;
     } cases[] = {{false, false, 0xFF505050}, {false, true, 0xFF969696}, {true, false, 0xFFFFFF00}, {true, true, 0xFFFF0000}};
     for (const auto &c : cases) {
-        SetUp();
+        reset();
         path_saved = c.saved;
         draw_rows(c.hovered ? mark_x() + 5 : -1, c.hovered ? PATH_ROW_Y + 5 : -1);
         EXPECT_EQ(pixel(mark_x() + 1, PATH_ROW_Y + 3), c.colour) << c.saved << c.hovered;
@@ -193,7 +193,7 @@ TEST_F(FieldTest, SaveMarkSavesTheCleanedPathAtTheEnd) {
     EXPECT_EQ(ui_record.written_lists.size(), 1u);
     EXPECT_EQ(key_table[OS_KEY_MOUSE_LEFT].flags & KEY_PRESSED, 0) << "the press is hidden from later widgets";
 
-    SetUp();
+    reset();
     focus(&path_field, 0, 0);
     click(OS_KEY_MOUSE_LEFT, mark_x() + 2, PATH_ROW_Y + 4);
     EXPECT_EQ(saved_paths.count, 0u) << "an empty text is not saved";
@@ -216,7 +216,7 @@ TEST_F(FieldTest, SavingReusesAnInactiveEntryOrTrimsTheOldestBeyondTwenty) {
         bool trims;
     } cases[] = {{20, false}, {21, true}};
     for (const auto &c : cases) {
-        SetUp();
+        reset();
         add_saved(&saved_queries, "kept");
         for (int i = 0; i < c.inactive; i++) add_saved(&saved_queries, ("gone" + std::to_string(i)).c_str(), 0);
         set_text(&query_field, "new");
@@ -230,7 +230,7 @@ TEST_F(FieldTest, SavingReusesAnInactiveEntryOrTrimsTheOldestBeyondTwenty) {
         EXPECT_TRUE(query_saved);
     }
 
-    SetUp();
+    reset();
     add_saved(&saved_queries, "again", 0);
     set_text(&query_field, "again");
     focus(&query_field, 0, 0);

@@ -77,7 +77,7 @@ TEST_F(InputTest, WheelScrollsAFifthOfTheWindowPerNotch) {
         {400, 15, 0, -2, 10},  // 5.33 rows a step, truncated
     };
     for (const auto &c : cases) {
-        SetUp();
+        reset();
         main_window->client_h = c.client_height; // beyond the canvas: only the wheel reads it
         line_height = c.row_height;
         result_scroll.store(c.scroll);
@@ -129,13 +129,13 @@ TEST_F(InputTest, EditsCloseTheListButEnterAndTabPressesDoNot) {
         {"shift", OS_KEY_SHIFT, OS_STATE_PRESSED, false},
     };
     for (const auto &c : cases) {
-        SetUp();
+        reset();
         focus(&query_field, 0, 0);
         dropdown_open = true;
         key(c.key, c.state);
         EXPECT_EQ(dropdown_open, c.stays_open) << c.name;
     }
-    SetUp();
+    reset();
     focus(&query_field, 0, 0);
     dropdown_open = true;
     type("a");

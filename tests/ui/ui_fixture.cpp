@@ -38,7 +38,7 @@ static void clear_saved_list(Array *list) {
     list->count = 0;
 }
 
-void UiTest::SetUp() {
+void UiTest::reset() {
     ui_record = UiRecord{};
     ui_effects = UiEffects{record_get_clipboard, record_set_clipboard, record_shell_open, record_write_saved_list,
                            record_click_command};

@@ -32,8 +32,10 @@ extern UiRecord ui_record;
 
 class UiTest : public ::testing::Test {
 protected:
-    void SetUp() override;
+    void SetUp() override { reset(); }
     void TearDown() override;
+    // A clean interface state, for each test and for each row of a table test.
+    void reset();
 
     // Window events, delivered through handle_os_event.
     void key(u16 code, u8 state);
