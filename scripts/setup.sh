@@ -10,12 +10,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Building and running the program and vorrex-search.
-run_packages=(cmake g++ make libsdl2-dev libstb-dev)
+run_packages=(cmake g++ make libsdl2-dev libstb-dev libfontconfig-dev)
 # The test programs, the end-to-end tests under Xvfb and the fuzz targets:
 # GoogleTest, the fonts and oracles that tests compare with (ripgrep, git,
-# Unicode's tables), the X tools that drive and read the window and the
-# clipboard, and clang with its libFuzzer runtime.
-test_packages=(libgtest-dev fonts-dejavu-core python3 ripgrep git unicode-data
+# Unicode's tables; fallback fonts with CJK and with the control pictures),
+# the X tools that drive and read the window and the clipboard, and clang
+# with its libFuzzer runtime.
+test_packages=(libgtest-dev fonts-dejavu-core fonts-wqy-microhei fonts-freefont-ttf
+               python3 ripgrep git unicode-data
                xvfb xdotool x11-apps x11-utils xclip imagemagick
                clang libclang-rt-14-dev)
 # The Windows build and its tests: the mingw-w64 cross compiler and wine.

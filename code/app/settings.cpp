@@ -95,12 +95,9 @@ static void note_font_tried(Str path) {
     strbuf_append(&fonts_tried, 1, "\"");
 }
 
-// A later font_file line replaces the font loaded before it. Nothing has
-// drawn with a font while the settings load, so it owns its file and an
-// empty table of sizes.
+// A later font_file line replaces the font loaded before it.
 static void replace_font(Font loaded) {
-    os_free_file(&font.file);
-    if (font.sizes.data) os_free(font.sizes.data);
+    font_release(&font);
     font = loaded;
 }
 

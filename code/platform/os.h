@@ -205,3 +205,16 @@ Str os_default_click_template(bool right_button);
 // A new heap block the caller releases with os_free; empty when no text.
 Str os_get_clipboard_text();
 void os_set_clipboard_text(Str text);
+
+// System fonts (main thread) ---------------------------------------------
+
+// The system's outline fonts, those it prefers for monospace text first,
+// listed once when opened; null when it lists none.
+struct OsFontList;
+OsFontList *os_open_font_list();
+void os_close_font_list(OsFontList *list);
+// The file of the first font from *position on that the system says maps
+// the code (freed with os_free_file), and in *face which face of a
+// collection that is (-1: unknown). *position moves past that font, so the
+// next call goes on with the rest. Empty when no further font maps it.
+Str os_read_font_with_char(OsFontList *list, u32 code, u32 *position, i32 *face);

@@ -13,6 +13,10 @@ static const u64 HEAP_SIZE_LIMIT = 0xFFFFFFFFull;
 static const u64 FIRST_GLYPHS = 128;
 // Finding the first font reads this much of a collection's header.
 static const u64 SMALLEST_FONT_HEADER = 16;
+// Fonts kept for characters the font lacks, at most; and the faces of a
+// collection looked through for one character.
+static const u64 MAX_FALLBACKS = 16;
+static const i32 MAX_FACES_SEARCHED = 16;
 
 static u32 read_u32(const u8 *p) { return (u32)p[0] << 24 | (u32)p[1] << 16 | (u32)p[2] << 8 | p[3]; }
 
@@ -32,19 +36,42 @@ static bool tables_inside_file(Str file, int offset) {
     return true;
 }
 
+// Face `index` of a font file or collection, checked before it is read.
+static bool open_face(Str file, int index, stbtt_fontinfo *info) {
+    const u8 *bytes = (const u8 *)file.data;
+    if (file.size < SMALLEST_FONT_HEADER || index < 0) return false;
+    int count = stbtt_GetNumberOfFonts(bytes);
+    // A collection's header lists an offset per face after its first 12 bytes.
+    if (index >= count || (count > 1 && 12 + 4 * (u64)count > file.size)) return false;
+    int offset = stbtt_GetFontOffsetForIndex(bytes, index);
+    return tables_inside_file(file, offset) && stbtt_InitFont(info, bytes, offset);
+}
+
 Font load_font(Str path) {
     Font loaded = {};
     Str file = os_read_file(path);
     if (!file.data) return loaded;
-    const u8 *bytes = (const u8 *)file.data;
-    int offset = file.size >= SMALLEST_FONT_HEADER ? stbtt_GetFontOffsetForIndex(bytes, 0) : -1;
-    if (!tables_inside_file(file, offset) || !stbtt_InitFont(&loaded.info, bytes, offset)) {
+    if (!open_face(file, 0, &loaded.info)) {
         os_free_file(&file);
         return Font{};
     }
     loaded.file = file;
     loaded.sizes = array_create(sizeof(SizedFont), 8);
     return loaded;
+}
+
+void font_release(Font *released) {
+    for (u64 i = 0; i < released->sizes.count; i++) {
+        SizedFont *sized = array_at<SizedFont>(released->sizes, i);
+        if (sized->pool.data) os_free(sized->pool.data);
+        if (sized->glyphs.data) os_free(sized->glyphs.data);
+    }
+    if (released->sizes.data) os_free(released->sizes.data);
+    for (u64 i = 0; i < released->fallbacks.count; i++) os_free_file(&array_at<FontFace>(released->fallbacks, i)->file);
+    if (released->fallbacks.data) os_free(released->fallbacks.data);
+    os_close_font_list(released->system_fonts);
+    if (released->file.data) os_free_file(&released->file);
+    *released = Font{};
 }
 
 SizedFont *get_sized_font(i32 pixel_size) {
@@ -68,12 +95,17 @@ SizedFont *get_sized_font(i32 pixel_size) {
     return sized;
 }
 
+// Codes from 128 up are found by halving: a text in another script soon
+// holds hundreds of them.
 Glyph *lookup_glyph(SizedFont *sized, u32 code) {
     if (code < FIRST_GLYPHS) return array_at<Glyph>(sized->glyphs, code);
-    for (u64 i = FIRST_GLYPHS; i < sized->glyphs.count; i++) {
-        Glyph *glyph = array_at<Glyph>(sized->glyphs, i);
+    u64 low = FIRST_GLYPHS, high = sized->glyphs.count;
+    while (low < high) {
+        u64 middle = low + (high - low) / 2;
+        Glyph *glyph = array_at<Glyph>(sized->glyphs, middle);
         if (glyph->code == code) return glyph;
-        if (glyph->code > code) break;
+        if (glyph->code < code) low = middle + 1;
+        else high = middle;
     }
     return add_glyph(sized, code);
 }
@@ -123,6 +155,46 @@ static const CoverageCurve coverage_curve = make_coverage_curve();
 
 u8 shape_coverage(u8 coverage) { return coverage_curve.values[coverage]; }
 
+static const stbtt_fontinfo *face_info(u32 face) {
+    return face == 0 ? &font.info : &array_at<FontFace>(font.fallbacks, face - 1)->info;
+}
+
+// A face of the file that maps the code: the one named, or with face -1 the
+// first that does.
+static bool open_face_with(Str file, i32 face, u32 code, stbtt_fontinfo *info) {
+    i32 first = face < 0 ? 0 : face, last = face < 0 ? MAX_FACES_SEARCHED - 1 : face;
+    for (i32 i = first; i <= last; i++) {
+        if (open_face(file, i, info) && stbtt_FindGlyphIndex(info, (int)code)) return true;
+    }
+    return false;
+}
+
+// The fallback face that maps the code (1 + its index in the fallbacks), or
+// 0. The faces loaded already are asked first; then the system's fonts, whose
+// list is taken once, in its order, until one loads and really maps it (the
+// system's character sets and the font's own table can disagree).
+static u32 fallback_face(u32 code) {
+    for (u64 i = 0; i < font.fallbacks.count; i++) {
+        if (stbtt_FindGlyphIndex(&array_at<FontFace>(font.fallbacks, i)->info, (int)code)) return (u32)i + 1;
+    }
+    if (!font.system_fonts_listed) {
+        font.system_fonts_listed = true;
+        font.system_fonts = os_open_font_list();
+    }
+    if (!font.system_fonts || font.fallbacks.count >= MAX_FALLBACKS) return 0;
+    u32 position = 0;
+    i32 face = -1;
+    for (Str file; (file = os_read_font_with_char(font.system_fonts, code, &position, &face)).data;) {
+        FontFace loaded = {file, {}};
+        if (open_face_with(file, face, code, &loaded.info) &&
+            array_push(&font.fallbacks, sizeof(FontFace), &loaded)) {
+            return (u32)font.fallbacks.count;
+        }
+        os_free_file(&file);
+    }
+    return 0;
+}
+
 Glyph *add_glyph(SizedFont *sized, u32 code) {
     Glyph glyph = {};
     glyph.code = code;
@@ -130,6 +202,13 @@ Glyph *add_glyph(SizedFont *sized, u32 code) {
         const stbtt_fontinfo *info = sized->info;
         f32 scale = sized->scale;
         int index = stbtt_FindGlyphIndex(info, (int)code);
+        u32 face = index == 0 && code >= FIRST_GLYPHS ? fallback_face(code) : 0;
+        if (face) {
+            info = face_info(face);
+            scale = stbtt_ScaleForPixelHeight(info, (f32)sized->pixel_size);
+            index = stbtt_FindGlyphIndex(info, (int)code);
+        }
+        glyph.face = face;
         int advance_width = 0, left_side_bearing = 0;
         stbtt_GetGlyphHMetrics(info, index, &advance_width, &left_side_bearing);
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;

@@ -1,16 +1,20 @@
 #include "render/text.h"
 
-static const u8 LINE_FEED = 10;
-static const u8 TAB = 9;
+#include "foundation/utf8.h"
 
-// Bytes from 128 up read as signed and widened: keys no font maps, so they
-// draw as the missing glyph.
-static inline u32 glyph_key(u8 byte) { return (u32)(i32)(i8)byte; }
+static const u32 LINE_FEED = 10;
+static const u32 TAB = 9;
+static const u32 DELETE = 0x7F;
+static const u32 REPLACEMENT_CHARACTER = 0xFFFD;
+static const u32 CONTROL_PICTURES = 0x2400;
+static const u32 DELETE_PICTURE = 0x2421;
+static const i32 TAB_STOP_COLUMNS = 4;
 
-TextLayout text_layout(i32 x, i32 baseline_y, i32 pixel_size, i32 line_advance, Str text) {
+TextLayout text_layout(i32 x, i32 baseline_y, i32 pixel_size, i32 line_advance, Str text, u32 flags) {
     TextLayout layout = {};
     layout.sized = get_sized_font(pixel_size);
     layout.text = text;
+    layout.flags = flags;
     layout.x = layout.pen_x = x;
     layout.pen_y = baseline_y;
     layout.line_advance = line_advance;
@@ -18,53 +22,94 @@ TextLayout text_layout(i32 x, i32 baseline_y, i32 pixel_size, i32 line_advance, 
     return layout;
 }
 
+struct Character {
+    u32 code;
+    u32 length;
+    bool dim;
+};
+
+static bool is_control(u32 code) { return code < 32 || code == DELETE; }
+
+// The character at the offset as it is drawn: a byte that is not UTF-8 as
+// U+FFFD, and with pictures asked for, a control byte as its picture.
+static Character character_at(const TextLayout *layout, u64 offset) {
+    Character c = {0, 0, false};
+    c.length = utf8_decode((const u8 *)layout->text.data + offset, layout->text.size - offset, &c.code);
+    if (c.length == 0) c = Character{REPLACEMENT_CHARACTER, 1, true};
+    if ((layout->flags & TEXT_CONTROL_PICTURES) && is_control(c.code) && c.code != TAB) {
+        c.code = c.code == DELETE ? DELETE_PICTURE : CONTROL_PICTURES + c.code;
+        c.dim = true;
+    }
+    return c;
+}
+
+// Kerning within the font itself, and not before a tab, a line feed or
+// another code below 32.
+static i32 kerning_before_next(const TextLayout *layout, const Glyph &glyph) {
+    if (glyph.face != 0 || layout->next >= layout->text.size) return 0;
+    Character next = character_at(layout, layout->next);
+    if (next.code < 32) return 0;
+    const Glyph *after = lookup_glyph(layout->sized, next.code);
+    if (!after->bitmap || after->face != 0) return 0;
+    SizedFont *sized = layout->sized;
+    int kern = stbtt_GetGlyphKernAdvance(sized->info, (int)glyph.glyph_index, (int)after->glyph_index);
+    return (i32)((f32)kern * sized->scale);
+}
+
+static i32 next_tab_stop(const TextLayout *layout) {
+    SizedFont *sized = layout->sized;
+    if (!(layout->flags & TEXT_TAB_STOPS)) return layout->pen_x + 2 * sized->pixel_size;
+    i32 stop = TAB_STOP_COLUMNS * lookup_glyph(sized, ' ')->advance;
+    if (stop <= 0) return layout->pen_x;
+    return layout->x + ((layout->pen_x - layout->x) / stop + 1) * stop;
+}
+
 bool text_layout_next(TextLayout *layout, TextStep *step) {
     if (layout->next >= layout->text.size) return false;
-    const u8 *bytes = (const u8 *)layout->text.data;
-    u64 i = layout->next++;
-    *step = TextStep{i, 1, layout->pen_x, layout->pen_y, Glyph{}};
-    SizedFont *sized = layout->sized;
-    u8 byte = bytes[i];
-    if (byte == LINE_FEED) {
+    Character c = character_at(layout, layout->next);
+    *step = TextStep{layout->next, c.length, layout->pen_x, layout->pen_y, Glyph{}, c.dim};
+    layout->next += c.length;
+    if (c.code == LINE_FEED) {
         layout->pen_x = layout->x;
         layout->pen_y += layout->line_advance;
         layout->size.height += layout->line_advance;
         return true;
     }
+    SizedFont *sized = layout->sized;
     if (!sized) return true;
-    if (byte == TAB) {
-        layout->pen_x += 2 * sized->pixel_size;
+    if (c.code == TAB) {
+        layout->pen_x = next_tab_stop(layout);
     } else {
         // Copied: looking up the next glyph may move the cache.
-        step->glyph = *lookup_glyph(sized, glyph_key(byte));
-        if (!step->glyph.bitmap) {
-            layout->pen_x += sized->pixel_size / 4 + 1;
-        } else {
-            if (i + 1 < layout->text.size) {
-                const Glyph *next = lookup_glyph(sized, glyph_key(bytes[i + 1]));
-                if (next->bitmap) {
-                    int kern = stbtt_GetGlyphKernAdvance(sized->info, (int)step->glyph.glyph_index, (int)next->glyph_index);
-                    layout->pen_x += (i32)((f32)kern * sized->scale);
-                }
-            }
-            layout->pen_x += step->glyph.advance;
-        }
+        step->glyph = *lookup_glyph(sized, c.code);
+        if (!step->glyph.bitmap) layout->pen_x += sized->pixel_size / 4 + 1;
+        else layout->pen_x += kerning_before_next(layout, step->glyph) + step->glyph.advance;
     }
     if (layout->pen_x - layout->x > layout->size.width) layout->size.width = layout->pen_x - layout->x;
     return true;
 }
 
+u32 dim_colour(u32 colour) { return (colour & 0x00FFFFFF) | ((colour >> 25) << 24); }
+
 void draw_text_step(Canvas *canvas, Rect clip, const TextStep &step, u32 colour) {
     const Glyph &glyph = step.glyph;
     if (!glyph.bitmap || glyph.width == 0 || glyph.height == 0) return;
     blit_coverage(canvas, clip, glyph.bitmap, glyph.width, glyph.height, Rect{0, 0, glyph.width, glyph.height},
-                  step.pen_x + glyph.x_offset, step.pen_y + glyph.y_offset, colour);
+                  step.pen_x + glyph.x_offset, step.pen_y + glyph.y_offset, step.dim ? dim_colour(colour) : colour);
 }
 
-TextSize draw_text(Canvas *canvas, i32 x, i32 baseline_y, i32 pixel_size, i32 line_advance, u32 colour, Str text) {
-    TextLayout layout = text_layout(x, baseline_y, pixel_size, line_advance, text);
+TextSize draw_text(Canvas *canvas, i32 x, i32 baseline_y, i32 pixel_size, i32 line_advance, u32 colour, Str text,
+                   u32 flags) {
+    TextLayout layout = text_layout(x, baseline_y, pixel_size, line_advance, text, flags);
     Rect clip = canvas_bounds(*canvas);
     TextStep step;
     while (text_layout_next(&layout, &step)) draw_text_step(canvas, clip, step, colour);
+    return layout.size;
+}
+
+TextSize measure_text(i32 pixel_size, i32 line_advance, Str text, u32 flags) {
+    TextLayout layout = text_layout(0, 0, pixel_size, line_advance, text, flags);
+    TextStep step;
+    while (text_layout_next(&layout, &step)) {}
     return layout.size;
 }

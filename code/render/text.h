@@ -1,7 +1,7 @@
-// Laying out a run of text, one byte per character, with tabs, line feeds
-// and kerning; drawing it and returning the size it took. Every piece of
-// text on screen is laid out by text_layout_next, so labels, rows and the
-// fields' carets agree on where each character stands.
+// Laying out a run of UTF-8 text, with tabs, line feeds and kerning;
+// drawing it and returning the size it took. Every piece of text on screen
+// is laid out by text_layout_next, so labels, rows and the fields' carets
+// agree on where each character stands.
 #pragma once
 
 #include "render/canvas.h"
@@ -12,12 +12,23 @@ struct TextSize {
     i32 height; // line advance times the number of lines
 };
 
+// How a text is laid out beyond the common rules.
+enum : u32 {
+    // Control bytes (but tab) as their pictures, U+2400 + code and U+2421
+    // for 0x7F, dim; line feeds too, so the text stays on one line.
+    TEXT_CONTROL_PICTURES = 1,
+    // Tabs move the pen to the next multiple of 4 columns (the space's
+    // advance) from the start of the text, instead of by twice the size.
+    TEXT_TAB_STOPS = 2,
+};
+
 // One character of a laid-out text.
 struct TextStep {
     u64 offset;       // its first byte in the text
-    u64 length;       // the bytes it takes
+    u64 length;       // the bytes it takes: one for a byte that is not UTF-8
     i32 pen_x, pen_y; // the pen before it, on the line's baseline
     Glyph glyph;      // a copy; bitmap null: nothing to draw
+    bool dim;         // a stand-in: U+FFFD for a byte that is not UTF-8, a control picture
 };
 
 // A text being laid out; pen_x and pen_y always hold the pen after the
@@ -25,6 +36,7 @@ struct TextStep {
 struct TextLayout {
     SizedFont *sized; // null while no font is loaded: nothing draws
     Str text;
+    u32 flags;
     u64 next;         // offset of the next character
     i32 x;            // where every line starts
     i32 pen_x, pen_y;
@@ -33,10 +45,15 @@ struct TextLayout {
 };
 
 // (x, baseline_y) is the start of the first line's baseline.
-TextLayout text_layout(i32 x, i32 baseline_y, i32 pixel_size, i32 line_advance, Str text);
+TextLayout text_layout(i32 x, i32 baseline_y, i32 pixel_size, i32 line_advance, Str text, u32 flags = 0);
 // Takes the next character into step; false at the end of the text.
 bool text_layout_next(TextLayout *layout, TextStep *step);
-// Draws one laid-out character.
+// Draws one laid-out character: in the dim colour when it is a stand-in.
 void draw_text_step(Canvas *canvas, Rect clip, const TextStep &step, u32 colour);
+// The colour stand-ins are drawn in: half as opaque.
+u32 dim_colour(u32 colour);
 
-TextSize draw_text(Canvas *canvas, i32 x, i32 baseline_y, i32 pixel_size, i32 line_advance, u32 colour, Str text);
+TextSize draw_text(Canvas *canvas, i32 x, i32 baseline_y, i32 pixel_size, i32 line_advance, u32 colour, Str text,
+                   u32 flags = 0);
+// The size draw_text would return, drawing nothing.
+TextSize measure_text(i32 pixel_size, i32 line_advance, Str text, u32 flags = 0);

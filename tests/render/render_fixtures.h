@@ -14,28 +14,16 @@
 // A font with kerning pairs, from Debian's fonts-dejavu-core.
 #define DEJAVU_SANS "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
-// The program never releases a font; tests do, so each starts from nothing.
-inline void release_font(Font *released) {
-    for (u64 i = 0; i < released->sizes.count; i++) {
-        SizedFont *sized = array_at<SizedFont>(released->sizes, i);
-        os_free(sized->pool.data);
-        os_free(sized->glyphs.data);
-    }
-    if (released->sizes.data) os_free(released->sizes.data);
-    if (released->file.data) os_free_file(&released->file);
-    *released = Font{};
-}
-
 // Makes the named font the current one for the test's duration.
 class FontTest : public ::testing::Test {
 protected:
     void use_font(const char *path) {
-        release_font(&font);
+        font_release(&font);
         font = load_font(str_from_cstr(path));
         ASSERT_TRUE(font_loaded(font)) << path;
     }
     void SetUp() override { use_font(SOURCE_CODE_PRO); }
-    void TearDown() override { release_font(&font); }
+    void TearDown() override { font_release(&font); }
 };
 
 // A small canvas filled with one value.

@@ -24,7 +24,7 @@ TEST_F(DrawText, Metrics) {
         {"\r", 4, 17},        // codes below 32 move the pen 14 / 4 + 1
         {"a\x01\x1F", 14, 17},
         {"a ", 12, 17},       // trailing blanks count
-        {"\xC3\xA9", 12, 17}, // two bytes, two missing glyphs
+        {"\xC3\xA9", 6, 17},  // two bytes, one character
         {std::string("a\0b", 3), 16, 17},
     };
     for (auto &c : cases) {
@@ -63,16 +63,104 @@ TEST_F(DrawText, GlyphsLandOnTheBaselineOfTheirLine) {
     EXPECT_EQ(t.at(12, 16) & 0xFFFFFF, 0x102030u);
 }
 
-TEST_F(DrawText, HighBytesDrawTheMissingGlyphEach) {
-    TestCanvas t(80, 40, 0);
-    TextSize size = draw_text(&t.canvas, 10, 20, 14, 14, 0xFFFFFFFF, S("\xC3\xA9"));
+// In a monospace font N characters are N advances, whatever their script
+// and however many bytes each takes.
+TEST_F(DrawText, Utf8CharactersTakeOneAdvanceEach) {
+    struct { const char *text; i32 characters; } cases[] = {
+        {"Gr\xC3\xBC\xC3\x9F" "e", 5},                     // Grüße
+        {"\xC2\xA9 2024", 6},                              // © 2024
+        {"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1", 6}, // Ελλάδα
+        {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", 6}, // Привет
+        {"\xE2\x80\xA6", 1},                               // …
+    };
+    for (auto c : cases) {
+        TestCanvas t(200, 40, 0xFF000000);
+        TextSize size = draw_text(&t.canvas, 0, 20, 14, 14, 0xFFFFFFFF, str_from_cstr(c.text));
+        EXPECT_EQ(size.width, 6 * c.characters) << c.text;
+        bool any_ink = false;
+        for (u32 pixel : t.storage) any_ink |= pixel != 0xFF000000;
+        EXPECT_TRUE(any_ink) << c.text;
+    }
+}
+
+// Each byte that is not part of valid UTF-8 is one U+FFFD, half as
+// opaque as the text, so that columns still count bytes there.
+TEST_F(DrawText, InvalidBytesDrawOneDimReplacementEach) {
     SizedFont *sized = get_sized_font(14);
-    Glyph *first = lookup_glyph(sized, 0xFFFFFFC3), *second = lookup_glyph(sized, 0xFFFFFFA9);
-    EXPECT_EQ(first->glyph_index, 0u);
-    EXPECT_EQ(second->glyph_index, 0u);
-    EXPECT_EQ(size.width, first->advance + second->advance);
-    expect_glyph_at(t, *first, 10, 20);
-    expect_glyph_at(t, *second, 10 + first->advance, 20);
+    const Glyph replacement = *lookup_glyph(sized, 0xFFFD);
+    ASSERT_NE(replacement.glyph_index, 0u) << "a font maps U+FFFD";
+    i32 a = lookup_glyph(sized, 'a')->advance, r = replacement.advance;
+    struct { std::string text; i32 width; } cases[] = {
+        {"\xFF", r},
+        {"a\xC3", a + r},                 // cut short at the end
+        {"\xC3" "a", r + a},              // a lead byte without its continuation
+        {"\xE2\x82" "a", 2 * r + a},      // two of three bytes
+        {"\xC0\xAF", 2 * r},              // an overlong "/"
+        {"\xED\xA0\x80", 3 * r},          // a surrogate
+        {"\xF4\x90\x80\x80", 4 * r},      // past U+10FFFF
+        {"\x80\x80\xC3\xA9", 2 * r + a},  // stray continuations, then é
+    };
+    for (auto &c : cases) {
+        TestCanvas t(200, 40, 0);
+        EXPECT_EQ(draw_text(&t.canvas, 0, 20, 14, 14, 0xFFFFFFFF, str_view(c.text)).width, c.width) << c.text;
+    }
+    TestCanvas t(80, 40, 0xFF000000);
+    draw_text(&t.canvas, 10, 20, 14, 14, 0xFFFFFFFF, S("\xFF"));
+    u8 brightest = 0;
+    for (u32 pixel : t.storage) brightest = std::max(brightest, (u8)pixel);
+    EXPECT_EQ(brightest, 127) << "dim: full coverage at half the text's opacity";
+}
+
+// A character the font lacks comes from a fallback font at that font's
+// width; one that no font has is one missing-glyph shape.
+TEST_F(DrawText, FallbackFontsAndTheMissingShape) {
+    SizedFont *sized = get_sized_font(14);
+    const Glyph cjk = *lookup_glyph(sized, 0x4E2D); // 中
+    EXPECT_NE(cjk.face, 0u);
+    EXPECT_NE(cjk.glyph_index, 0u);
+    EXPECT_GT(cjk.advance, 6) << "a wide character";
+    TestCanvas t(200, 40, 0);
+    EXPECT_EQ(draw_text(&t.canvas, 10, 20, 14, 14, 0xFFFFFFFF, S("\xE4\xB8\xAD\xE6\x96\x87")).width,
+              cjk.advance + lookup_glyph(sized, 0x6587)->advance);
+    expect_glyph_at(t, cjk, 10, 20);
+    EXPECT_EQ(font.fallbacks.count, 1u) << "the second character came from the font loaded for the first";
+
+    const Glyph none = *lookup_glyph(sized, 0x10FFFD);
+    EXPECT_EQ(none.face, 0u);
+    EXPECT_EQ(none.glyph_index, 0u);
+    EXPECT_EQ(draw_text(&t.canvas, 0, 20, 14, 14, 0xFFFFFFFF, S("\xF4\x8F\xBF\xBD")).width, none.advance);
+}
+
+// Result rows show control bytes as their pictures and stop tabs every
+// four columns; other text keeps the plain rules.
+TEST_F(DrawText, RowRulesForControlsAndTabs) {
+    const u32 row = TEXT_CONTROL_PICTURES | TEXT_TAB_STOPS;
+    SizedFont *sized = get_sized_font(14);
+    struct { std::string text; u32 flags; i32 width; } cases[] = {
+        {"\t", row, 24},
+        {"ab\tc", row, 30},
+        {"abcd\tc", row, 54},
+        {"abcde\t", row, 48},
+        {"\t\t", row, 48},
+        {"\t", 0, 28},
+        {"\x1B", 0, 4},
+        {"\x1B", row, lookup_glyph(sized, 0x241B)->advance},
+        {"\x7F", row, lookup_glyph(sized, 0x2421)->advance},
+        {std::string("a\0\n", 3), row, 6 + lookup_glyph(sized, 0x2400)->advance + lookup_glyph(sized, 0x240A)->advance},
+    };
+    for (auto &c : cases) {
+        TextSize size = measure_text(14, 14, str_view(c.text), c.flags);
+        EXPECT_EQ(size.width, c.width) << c.text << " flags " << c.flags;
+        EXPECT_EQ(size.height, 14) << c.text << " flags " << c.flags;
+    }
+    EXPECT_NE(lookup_glyph(sized, 0x241B)->glyph_index, 0u) << "a font has the control pictures";
+
+    TestCanvas t(80, 40, 0xFF000000);
+    draw_text(&t.canvas, 10, 20, 14, 14, 0xFFFFFFFF, S("\x1B"), row);
+    u8 brightest = 0;
+    for (u32 pixel : t.storage) brightest = std::max(brightest, (u8)pixel);
+    EXPECT_GT(brightest, 0);
+    EXPECT_LE(brightest, 127) << "pictures are dim";
 }
 
 // Drawn across the canvas edges, text shows exactly the part that a larger
@@ -121,7 +209,7 @@ TEST_F(DrawText, KerningOfPairs) {
 }
 
 TEST_F(DrawText, WithoutAFontNothingIsDrawn) {
-    release_font(&font);
+    font_release(&font);
     EXPECT_EQ(get_sized_font(14), nullptr);
     TestCanvas t(40, 40, 0xFF000000);
     TextSize size = draw_text(&t.canvas, 5, 20, 14, 15, 0xFFFFFFFF, S("abc\ndef"));
