@@ -72,3 +72,27 @@ void expand_click_command(const ResultFile *file, const ResultLine *line) {
     if (scratch_text.size == 0 || literal.size != scratch_text.size) return;
     os_run_process(str_of(scratch_text), (const u8 *)literal.data);
 }
+
+static Str first_word(Str text) {
+    if (text.size && text.data[0] == '"') {
+        const char *close = (const char *)memchr(text.data + 1, '"', text.size - 1);
+        return close ? Str{(u64)(close - text.data) - 1, text.data + 1} : Str{};
+    }
+    u64 end = 0;
+    while (end < text.size && text.data[end] != ' ' && text.data[end] != '\t') end++;
+    return Str{end, text.data};
+}
+
+Str first_installed_editor(const Str *templates, u32 count, bool (*is_installed)(Str program), Str fallback) {
+    for (u32 i = 0; i < count; i++) {
+        Str program = first_word(templates[i]);
+        if (program.size && is_installed(program)) return templates[i];
+    }
+    return fallback;
+}
+
+Str default_left_click_cmd() {
+    const Str *templates;
+    u32 count = os_editor_templates(&templates);
+    return first_installed_editor(templates, count, os_find_program, os_default_click_template(false));
+}

@@ -12,3 +12,10 @@ void expand_click_command(const ResultFile *file, const ResultLine *line);
 // fills literal with one byte per command byte, 1 where the byte was inserted
 // for a placeholder and 0 where it comes from the template.
 void expand_click_placeholders(const ResultFile *file, const ResultLine *line, StrBuf *literal);
+
+// The left click template when settings.txt sets none: the first of the
+// templates whose program is_installed (the program being the template's
+// first word, quotes around it dropped), else the fallback.
+Str first_installed_editor(const Str *templates, u32 count, bool (*is_installed)(Str program), Str fallback);
+// The same over this system's editors on PATH and its default template.
+Str default_left_click_cmd();

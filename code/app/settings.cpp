@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/click.h"
 #include "app/main.h"
 #include "app/print.h"
 #include "foundation/number.h"
@@ -30,6 +31,8 @@ Str right_click_cmd = os_default_click_template(true);
 static StrBuf fonts_tried;
 // The file's contents, kept because the click commands are views into it.
 static Str settings_text;
+// Whether the file named a left click command (an empty one included).
+static bool left_click_set;
 
 static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 static bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -132,8 +135,11 @@ static void apply_setting(Str key, Str value, Str folder) {
     else if (str_equal(key, S("remember_last_path"))) remember_last_path = str_to_bool(value);
     else if (str_equal(key, S("remember_last_query"))) remember_last_query = str_to_bool(value);
     else if (str_equal(key, S("max_file_size"))) max_file_size = read_byte_size(value);
-    else if (str_equal(key, S("left_click_cmd"))) left_click_cmd = value;
     else if (str_equal(key, S("right_click_cmd"))) right_click_cmd = value;
+    else if (str_equal(key, S("left_click_cmd"))) {
+        left_click_cmd = value;
+        left_click_set = true;
+    }
 }
 
 // Entries are "key value" up to the line feed; a key alone takes the next
@@ -172,7 +178,7 @@ void load_settings_in(Str folder) {
     remember_last_path = true;
     remember_last_query = true;
     max_file_size = DEFAULT_MAX_FILE_SIZE;
-    left_click_cmd = os_default_click_template(false);
+    left_click_set = false;
     right_click_cmd = os_default_click_template(true);
     replace_font(Font{});
     strbuf_set(&fonts_tried, S(""));
@@ -181,6 +187,8 @@ void load_settings_in(Str folder) {
     os_free_file(&settings_text);
     settings_text = os_read_file(str_join(&frame_arena, parts));
     if (settings_text.data) apply_settings_text(settings_text, folder);
+    // Looked up once: PATH is not searched again at each click.
+    if (!left_click_set) left_click_cmd = default_left_click_cmd();
 
     if (font_size <= 0) {
         font_size = DEFAULT_FONT_SIZE;

@@ -199,6 +199,13 @@ u32 os_run_process(Str command, const u8 *literal);
 // The default click command templates of this system: the editor at the
 // match for the left button, the file manager at the file for the right.
 Str os_default_click_template(bool right_button);
+// The editors this system looks for when no left click command is set, most
+// wanted first: click templates whose first word names the program. Their
+// count; none where the system's default needs no search.
+u32 os_editor_templates(const Str **templates);
+// Whether a program of that name would start: a name with a "/" is a path,
+// any other is looked up in the folders of PATH.
+bool os_find_program(Str name);
 
 // Clipboard (main thread) --------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../support/text.h"
 #include "app/click.h"
@@ -63,4 +64,30 @@ TEST(ClickCommand, MarksInsertedBytesAsLiteral) {
     Expansion e = expand("ed \"{vorx_file_folder}/{vorx_file_name}\" +{vorx_row}", "/a b", "c\"d", 42, 1, 0);
     EXPECT_EQ(e.command, "ed \"/a b/c\"d\" +42");
     EXPECT_EQ(e.marks, "    ^^^^ ^^^   ^^");
+}
+
+static bool fake_installed(Str program) {
+    for (const char *name : {"gedit", "C:/My Editor/ed.exe"}) {
+        if (text_of(program) == name) return true;
+    }
+    return false;
+}
+
+TEST(ClickCommand, DefaultEditorIsTheFirstInstalledOfTheList) {
+    struct {
+        std::vector<std::string> templates;
+        std::string expected;
+    } cases[] = {
+        {{"code --goto x", "gedit +1 x", "\"C:/My Editor/ed.exe\" x"}, "gedit +1 x"},
+        {{"\"C:/My Editor/ed.exe\" x", "gedit +1 x"}, "\"C:/My Editor/ed.exe\" x"},
+        {{"gedit\t+1", "gedit"}, "gedit\t+1"},
+        {{"code x", "\"gedit", "\"\" gedit", "", " gedit"}, "fallback"}, // no program named
+        {{}, "fallback"},
+    };
+    for (const auto &c : cases) {
+        std::vector<Str> templates;
+        for (const auto &t : c.templates) templates.push_back(str_view(t));
+        Str chosen = first_installed_editor(templates.data(), (u32)templates.size(), fake_installed, S("fallback"));
+        EXPECT_EQ(text_of(chosen), c.expected) << (c.templates.empty() ? "" : c.templates[0]);
+    }
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../support/temp_tree.h"
+#include "app/click.h"
 #include "app/main.h"
 #include "app/settings.h"
 #include "platform/os.h"
@@ -16,7 +17,7 @@ struct Settings {
     i32 font_size = 14, line_height = 15, text_y_offset = 12;
     bool show_full_paths = false, remember_last_path = true, remember_last_query = true;
     i64 max_file_size = 10000000;
-    std::string left_click_cmd = text_of(os_default_click_template(false));
+    std::string left_click_cmd = text_of(default_left_click_cmd());
     std::string right_click_cmd = text_of(os_default_click_template(true));
 
     static Settings loaded() {

@@ -179,7 +179,32 @@ u32 os_shell_open(Str path) {
     return status;
 }
 
+// Without an editor of the list the desktop opens the file, at its start.
 Str os_default_click_template(bool right_button) {
     if (right_button) return S("xdg-open \"{vorx_file_folder}\"");
-    return S("subl \"{vorx_file_folder}/{vorx_file_name}:{vorx_row}:{vorx_column}\"");
+    return S("xdg-open \"{vorx_file_folder}/{vorx_file_name}\"");
+}
+
+// Each with the way its command line names a line and a column.
+static const Str EDITOR_TEMPLATES[] = {
+    S("code --goto \"{vorx_file_folder}/{vorx_file_name}:{vorx_row}:{vorx_column}\""),
+    S("subl \"{vorx_file_folder}/{vorx_file_name}:{vorx_row}:{vorx_column}\""),
+    S("kate --line {vorx_row} --column {vorx_column} \"{vorx_file_folder}/{vorx_file_name}\""),
+    S("gedit +{vorx_row}:{vorx_column} \"{vorx_file_folder}/{vorx_file_name}\""),
+    S("xed +{vorx_row} \"{vorx_file_folder}/{vorx_file_name}\""),
+    S("gvim \"+call cursor({vorx_row},{vorx_column})\" \"{vorx_file_folder}/{vorx_file_name}\""),
+};
+
+u32 os_editor_templates(const Str **templates) {
+    *templates = EDITOR_TEMPLATES;
+    return (u32)(sizeof(EDITOR_TEMPLATES) / sizeof(EDITOR_TEMPLATES[0]));
+}
+
+bool os_find_program(Str name) {
+    char program[PATH_MAX];
+    if (name.size == 0 || name.size >= sizeof(program) || memchr(name.data, 0, name.size)) return false;
+    char name_text[PATH_MAX];
+    memcpy(name_text, name.data, name.size);
+    name_text[name.size] = 0;
+    return find_program(name_text, program, sizeof(program));
 }

@@ -165,6 +165,22 @@ Str os_default_click_template(bool right_button) {
              ":{vorx_row}:{vorx_column}");
 }
 
+// Windows keeps its one default editor.
+u32 os_editor_templates(const Str **templates) {
+    *templates = nullptr;
+    return 0;
+}
+
+bool os_find_program(Str name) {
+    if (name.size == 0) return false;
+    wchar_t *wide = win32_wide(name);
+    if (!wide) return false;
+    wchar_t found[MAX_PATH];
+    DWORD length = SearchPathW(nullptr, wide, L".exe", MAX_PATH, found, nullptr);
+    os_free(wide);
+    return length > 0 && length < MAX_PATH;
+}
+
 char **os_utf8_arguments(int argc, char **argv) {
     // main's own arguments are in the ANSI code page; take them again from
     // the UTF-16 command line, split by the runtime's rules.

@@ -177,8 +177,60 @@ TEST(ShellOpen, HandsThePathToTheDesktopOpenerAsOneArgument) {
     EXPECT_EQ(read_recorded(temp.at("args")), (Args{target}));
 }
 
-TEST(ClickTemplates, LinuxDefaults) {
-    EXPECT_EQ(std::string(os_default_click_template(false).data),
-              "subl \"{vorx_file_folder}/{vorx_file_name}:{vorx_row}:{vorx_column}\"");
-    EXPECT_EQ(std::string(os_default_click_template(true).data), "xdg-open \"{vorx_file_folder}\"");
+// With only that program on PATH, the default left command is its template,
+// and a click on row 12, column 5 hands it the file and the position its way.
+TEST(ClickTemplates, FirstEditorOnPathOpensTheMatch) {
+    struct {
+        std::vector<const char *> installed;
+        const char *started;
+        Args expected;
+    } cases[] = {
+        {{"code"}, "code", {"--goto", "/a b/x.txt:12:5"}},
+        {{"subl"}, "subl", {"/a b/x.txt:12:5"}},
+        {{"kate"}, "kate", {"--line", "12", "--column", "5", "/a b/x.txt"}},
+        {{"gedit"}, "gedit", {"+12:5", "/a b/x.txt"}},
+        {{"xed"}, "xed", {"+12", "/a b/x.txt"}},
+        {{"gvim"}, "gvim", {"+call cursor(12,5)", "/a b/x.txt"}},
+        {{"gedit", "code"}, "code", {"--goto", "/a b/x.txt:12:5"}}, // the list's order, not PATH's
+        {{}, "xdg-open", {"/a b/x.txt"}},                           // the desktop opens the file
+    };
+    for (const auto &c : cases) {
+        TempTree temp;
+        std::string path;
+        for (const char *program : c.installed) {
+            write_recorder(temp.folder(program), program);
+            path += temp.at(program) + ":";
+        }
+        write_recorder(temp.folder("xdg-open"), "xdg-open");
+        path += temp.at("xdg-open");
+        std::string old_path = getenv("PATH");
+        setenv("PATH", path.c_str(), 1);
+        Str chosen = default_left_click_cmd();
+        strbuf_set(&scratch_text, chosen);
+        ResultFile file = {S("/a b"), S("x.txt")};
+        ResultLine line = {0, 0, 12, 5, 40, S("")};
+        expand_click_command(&file, &line);
+        setenv("PATH", old_path.c_str(), 1);
+        fs::path args = fs::path(temp.at(c.started)) / "args";
+        ASSERT_TRUE(wait_for_file(args)) << c.started;
+        EXPECT_EQ(read_recorded(args), c.expected) << text_of(chosen);
+    }
+    expect_no_children_left();
+}
+
+TEST(ClickTemplates, RightButtonOpensTheFolder) {
+    EXPECT_EQ(text_of(os_default_click_template(true)), "xdg-open \"{vorx_file_folder}\"");
+}
+
+TEST(FindProgram, OnlyExecutableFilesCount) {
+    TempTree temp;
+    write_recorder(temp.root, "tool");
+    temp.file("plain", "x\n");
+    chmod(temp.folder("folder").c_str(), 0755);
+    std::string old_path = getenv("PATH");
+    setenv("PATH", ("/nonexistent:" + temp.root).c_str(), 1);
+    EXPECT_TRUE(os_find_program(S("tool")));
+    EXPECT_TRUE(os_find_program(str_view(temp.at("tool"))));
+    for (const char *name : {"plain", "folder", "missing", ""}) EXPECT_FALSE(os_find_program(str_view(name))) << name;
+    setenv("PATH", old_path.c_str(), 1);
 }
