@@ -162,6 +162,48 @@ struct OsFileId {
 };
 bool os_folder_id(Str path, OsFileId *id);
 
+// What revalidates an entry when no change notification can be trusted:
+// links followed, times in the system's own units (equal means unchanged).
+struct OsFileStat {
+    u64 size;
+    i64 modified; // last write of the contents
+    i64 changed;  // last change of the contents or the attributes
+    OsFileId id;
+    bool is_folder;
+};
+bool os_file_stat(Str path, OsFileStat *stat);
+
+// Change notifications ------------------------------------------------------
+
+// The changes below one folder, learnt from the system (inotify on Linux, one
+// watch per folder; ReadDirectoryChangesW on Windows, the whole tree at once).
+// One thread at a time uses a watch.
+struct OsWatch;
+// Null when the folder cannot be watched at all.
+OsWatch *os_watch_open(Str folder);
+void os_watch_close(OsWatch *watch);
+// Asks for the changes in one folder at or below the watch's folder, given as
+// a path that starts with the watch's folder. False when they will not be
+// reported (the system's limit on watches is reached, or the folder is the
+// same as one already watched under another path): the caller must then
+// check that folder's entries itself.
+bool os_watch_folder(OsWatch *watch, Str folder);
+
+enum : u32 {
+    OS_CHANGE_CONTENTS = 1, // written, truncated, attributes changed
+    OS_CHANGE_ENTRY = 2,    // created, deleted, renamed from or to this path
+    OS_CHANGE_FOLDER = 4,   // the path is known to be a folder
+};
+// path is relative to the watch's folder ("" for that folder itself), "/"
+// separators, valid only during the call. A folder that is renamed or
+// deleted is reported once; nothing below it is reported any more until it is
+// watched again under its new path.
+typedef void (*OsChangeCallback)(void *context, Str path, u32 change);
+// Reports every change that has arrived, without waiting. Returns false when
+// changes were lost (the system's queue overflowed, or the watch broke):
+// anything may have changed since the last drain.
+bool os_watch_drain(OsWatch *watch, OsChangeCallback callback, void *context);
+
 // The executable's folder, ending in "/"; the same Str on every call.
 Str os_exe_folder();
 // Asks the desktop to open the path; 0 accepted, 1 otherwise.
@@ -174,6 +216,8 @@ i64 os_get_ticks();
 u64 os_get_microseconds(u64 ticks);
 void os_sleep_us(u32 us);
 void os_sleep_ms(u32 ms);
+// Bytes of physical memory in the machine; 0 when unknown.
+u64 os_physical_memory();
 
 struct OsThread;
 typedef void (*OsThreadRoutine)(OsThread *thread);
