@@ -150,7 +150,7 @@ static void report(OsWatch *watch, const inotify_event *event, OsChangeCallback 
     }
     bool is_folder = self || (event->mask & IN_ISDIR);
     bool entry = self || (event->mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO));
-    u32 change = (entry ? OS_CHANGE_ENTRY : OS_CHANGE_CONTENTS) | (is_folder ? OS_CHANGE_FOLDER : 0);
+    u32 change = (entry ? OS_CHANGE_ENTRY : OS_CHANGE_CONTENTS) | (is_folder ? (u32)OS_CHANGE_FOLDER : 0u);
     if (is_folder && (self || (event->mask & (IN_DELETE | IN_MOVED_FROM)))) forget_tree(watch, str_of(*path));
     callback(context, str_of(*path), change);
 }

@@ -85,7 +85,9 @@ void os_watch_close(OsWatch *watch) {
     os_free(watch);
 }
 
-// The request covers every folder below the watched one.
+// The request covers every folder below the watched one. (Wine takes a
+// folder that existed before the watch into it only once the folder is
+// opened, which the walk does right after this call: its listing.)
 bool os_watch_folder(OsWatch *watch, Str folder) {
     (void)folder;
     return !watch->broken;

@@ -8,7 +8,7 @@
 
 static void collect_change(void *context, Str path, u32 change) {
     EXPECT_EQ(path.data[path.size], 0);
-    ((std::map<std::string, u32> *)context)->operator[](text(path)) |= change;
+    ((std::map<std::string, u32> *)context)->operator[](text_of(path)) |= change;
 }
 
 // Changes may arrive a while after the call that made them (wine reports
@@ -43,10 +43,15 @@ TEST(Watch, ChangesAnywhereBelowTheFolderAreReportedRelativeToIt) {
     folder.make_folder("sub/deep");
     folder.write("sub/deep/inner.txt", "two\n");
     folder.write("doomed.txt", "three\n");
-    OsWatch *watch = os_watch_open(str(folder.path));
+    OsWatch *watch = os_watch_open(str_view(folder.path));
     ASSERT_NE(watch, nullptr);
-    // The whole tree is covered from the start.
-    EXPECT_TRUE(os_watch_folder(watch, str(folder.file("sub/deep"))));
+    // The whole tree is covered by the one request. Wine takes a folder that
+    // existed before the watch into it when the folder is opened, as the
+    // walk does right after asking for it.
+    for (const char *below : {"sub", "sub/deep"}) {
+        EXPECT_TRUE(os_watch_folder(watch, str_view(folder.file(below))));
+        os_list_folder(str_view(folder.file(below)), [](Str, Str, u64, bool) { return true; });
+    }
 
     struct Case {
         const char *what;
@@ -55,6 +60,8 @@ TEST(Watch, ChangesAnywhereBelowTheFolderAreReportedRelativeToIt) {
         u32 change;
     };
     const Case cases[] = {
+        {"append top", [](const TempFolder &f) { append(f.file("doomed.txt"), "more\n"); }, "doomed.txt",
+         OS_CHANGE_CONTENTS},
         {"append", [](const TempFolder &f) { append(f.file("sub/deep/inner.txt"), "more\n"); }, "sub/deep/inner.txt",
          OS_CHANGE_CONTENTS},
         {"create", [](const TempFolder &f) { f.write("sub/new.txt", "x"); }, "sub/new.txt", OS_CHANGE_ENTRY},
@@ -78,10 +85,10 @@ TEST(Watch, ChangesAnywhereBelowTheFolderAreReportedRelativeToIt) {
 
 TEST(Watch, OverflowIsReportedAndTheWatchGoesOn) {
     TempFolder folder;
-    OsWatch *watch = os_watch_open(str(folder.path));
+    OsWatch *watch = os_watch_open(str_view(folder.path));
     ASSERT_NE(watch, nullptr);
     // Far more records, of some 60 bytes each, than the watch's buffer holds.
-    for (int i = 0; i < 4000; i++) folder.write("a_rather_long_file_name_" + std::to_string(i) + ".txt", "");
+    for (int i = 0; i < 1500; i++) folder.write("a_rather_long_file_name_" + std::to_string(i) + ".txt", "");
     std::map<std::string, u32> changes;
     bool overflowed = false;
     for (int attempt = 0; attempt < 500 && !overflowed; attempt++) {
@@ -99,7 +106,7 @@ TEST(Watch, OverflowIsReportedAndTheWatchGoesOn) {
 
 TEST(Watch, MissingFolderCannotBeWatched) {
     TempFolder folder;
-    EXPECT_EQ(os_watch_open(str(folder.file("missing"))), nullptr);
+    EXPECT_EQ(os_watch_open(str_view(folder.file("missing"))), nullptr);
 }
 
 TEST(FileStat, SizeTimesAndIdentityFollowTheFile) {
@@ -107,12 +114,12 @@ TEST(FileStat, SizeTimesAndIdentityFollowTheFile) {
     folder.write("file.txt", "12345");
     folder.write("other.txt", "abcde");
     OsFileStat file, other, self;
-    ASSERT_TRUE(os_file_stat(str(folder.file("file.txt")), &file));
+    ASSERT_TRUE(os_file_stat(str_view(folder.file("file.txt")), &file));
     EXPECT_EQ(file.size, 5u);
     EXPECT_FALSE(file.is_folder);
-    ASSERT_TRUE(os_file_stat(str(folder.file("other.txt")), &other));
+    ASSERT_TRUE(os_file_stat(str_view(folder.file("other.txt")), &other));
     EXPECT_NE(other.id.file, file.id.file);
-    ASSERT_TRUE(os_file_stat(str(folder.path), &self));
+    ASSERT_TRUE(os_file_stat(str_view(folder.path), &self));
     EXPECT_TRUE(self.is_folder);
 
     // Time stamps move on with a write; a rename keeps the identity.
@@ -120,13 +127,13 @@ TEST(FileStat, SizeTimesAndIdentityFollowTheFile) {
     append(folder.file("file.txt"), "6");
     ASSERT_TRUE(MoveFileW(wide(folder.file("file.txt")).c_str(), wide(folder.file("renamed.txt")).c_str()));
     OsFileStat renamed;
-    ASSERT_TRUE(os_file_stat(str(folder.file("renamed.txt")), &renamed));
+    ASSERT_TRUE(os_file_stat(str_view(folder.file("renamed.txt")), &renamed));
     EXPECT_EQ(renamed.size, 6u);
     EXPECT_GT(renamed.modified, file.modified);
     EXPECT_EQ(renamed.id.file, file.id.file);
 
     OsFileStat missing;
-    EXPECT_FALSE(os_file_stat(str(folder.file("none")), &missing));
+    EXPECT_FALSE(os_file_stat(str_view(folder.file("none")), &missing));
 }
 
 TEST(PhysicalMemory, IsKnownAndPlausible) {
