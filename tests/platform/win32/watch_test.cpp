@@ -37,44 +37,44 @@ static void append(const std::string &path, const std::string &bytes) {
 }
 
 TEST(Watch, ChangesAnywhereBelowTheFolderAreReportedRelativeToIt) {
-    TempFolder folder;
-    folder.write("kept.txt", "one\n");
-    folder.make_folder("sub");
-    folder.make_folder("sub/deep");
-    folder.write("sub/deep/inner.txt", "two\n");
-    folder.write("doomed.txt", "three\n");
-    OsWatch *watch = os_watch_open(str_view(folder.path));
+    TempTree tree;
+    tree.file("kept.txt", "one\n");
+    tree.folder("sub");
+    tree.folder("sub/deep");
+    tree.file("sub/deep/inner.txt", "two\n");
+    tree.file("doomed.txt", "three\n");
+    OsWatch *watch = os_watch_open(str_view(tree.root));
     ASSERT_NE(watch, nullptr);
     // The whole tree is covered by the one request. Wine takes a folder that
     // existed before the watch into it when the folder is opened, as the
     // walk does right after asking for it.
     for (const char *below : {"sub", "sub/deep"}) {
-        EXPECT_TRUE(os_watch_folder(watch, str_view(folder.file(below))));
-        os_list_folder(str_view(folder.file(below)), [](Str, Str, u64, bool) { return true; });
+        EXPECT_TRUE(os_watch_folder(watch, str_view(tree.at(below))));
+        os_list_folder(str_view(tree.at(below)), [](Str, Str, u64, bool) { return true; });
     }
 
     struct Case {
         const char *what;
-        void (*act)(const TempFolder &);
+        void (*act)(const TempTree &);
         const char *path;
         u32 change;
     };
     const Case cases[] = {
-        {"append top", [](const TempFolder &f) { append(f.file("doomed.txt"), "more\n"); }, "doomed.txt",
+        {"append top", [](const TempTree &f) { append(f.at("doomed.txt"), "more\n"); }, "doomed.txt",
          OS_CHANGE_CONTENTS},
-        {"append", [](const TempFolder &f) { append(f.file("sub/deep/inner.txt"), "more\n"); }, "sub/deep/inner.txt",
+        {"append", [](const TempTree &f) { append(f.at("sub/deep/inner.txt"), "more\n"); }, "sub/deep/inner.txt",
          OS_CHANGE_CONTENTS},
-        {"create", [](const TempFolder &f) { f.write("sub/new.txt", "x"); }, "sub/new.txt", OS_CHANGE_ENTRY},
-        {"delete", [](const TempFolder &f) { DeleteFileW(wide(f.file("doomed.txt")).c_str()); }, "doomed.txt",
+        {"create", [](const TempTree &f) { f.file("sub/new.txt", "x"); }, "sub/new.txt", OS_CHANGE_ENTRY},
+        {"delete", [](const TempTree &f) { DeleteFileW(wide(f.at("doomed.txt")).c_str()); }, "doomed.txt",
          OS_CHANGE_ENTRY},
-        {"rename", [](const TempFolder &f) { MoveFileW(wide(f.file("kept.txt")).c_str(), wide(f.file("sub/moved.txt")).c_str()); },
+        {"rename", [](const TempTree &f) { MoveFileW(wide(f.at("kept.txt")).c_str(), wide(f.at("sub/moved.txt")).c_str()); },
          "sub/moved.txt", OS_CHANGE_ENTRY},
-        {"folder", [](const TempFolder &f) { f.make_folder("made"); }, "made", OS_CHANGE_ENTRY},
-        {"folder rename", [](const TempFolder &f) { MoveFileW(wide(f.file("sub")).c_str(), wide(f.file("renamed")).c_str()); },
+        {"folder", [](const TempTree &f) { f.folder("made"); }, "made", OS_CHANGE_ENTRY},
+        {"folder rename", [](const TempTree &f) { MoveFileW(wide(f.at("sub")).c_str(), wide(f.at("renamed")).c_str()); },
          "renamed", OS_CHANGE_ENTRY},
     };
     for (const Case &c : cases) {
-        c.act(folder);
+        c.act(tree);
         std::map<std::string, u32> changes;
         EXPECT_TRUE(drain_until(watch, &changes, {c.path})) << c.what;
         ASSERT_TRUE(changes.count(c.path)) << c.what;
@@ -84,11 +84,11 @@ TEST(Watch, ChangesAnywhereBelowTheFolderAreReportedRelativeToIt) {
 }
 
 TEST(Watch, OverflowIsReportedAndTheWatchGoesOn) {
-    TempFolder folder;
-    OsWatch *watch = os_watch_open(str_view(folder.path));
+    TempTree tree;
+    OsWatch *watch = os_watch_open(str_view(tree.root));
     ASSERT_NE(watch, nullptr);
     // Far more records, of some 60 bytes each, than the watch's buffer holds.
-    for (int i = 0; i < 1500; i++) folder.write("a_rather_long_file_name_" + std::to_string(i) + ".txt", "");
+    for (int i = 0; i < 1500; i++) tree.file("a_rather_long_file_name_" + std::to_string(i) + ".txt", "");
     std::map<std::string, u32> changes;
     bool overflowed = false;
     for (int attempt = 0; attempt < 500 && !overflowed; attempt++) {
@@ -97,7 +97,7 @@ TEST(Watch, OverflowIsReportedAndTheWatchGoesOn) {
     }
     EXPECT_TRUE(overflowed);
     for (int attempt = 0; attempt < 500 && !os_watch_drain(watch, collect_change, &changes); attempt++) Sleep(10);
-    folder.write("later.txt", "x");
+    tree.file("later.txt", "x");
     changes.clear();
     EXPECT_TRUE(drain_until(watch, &changes, {"later.txt"}));
     EXPECT_TRUE(changes.count("later.txt"));
@@ -105,35 +105,35 @@ TEST(Watch, OverflowIsReportedAndTheWatchGoesOn) {
 }
 
 TEST(Watch, MissingFolderCannotBeWatched) {
-    TempFolder folder;
-    EXPECT_EQ(os_watch_open(str_view(folder.file("missing"))), nullptr);
+    TempTree tree;
+    EXPECT_EQ(os_watch_open(str_view(tree.at("missing"))), nullptr);
 }
 
 TEST(FileStat, SizeTimesAndIdentityFollowTheFile) {
-    TempFolder folder;
-    folder.write("file.txt", "12345");
-    folder.write("other.txt", "abcde");
+    TempTree tree;
+    tree.file("file.txt", "12345");
+    tree.file("other.txt", "abcde");
     OsFileStat file, other, self;
-    ASSERT_TRUE(os_file_stat(str_view(folder.file("file.txt")), &file));
+    ASSERT_TRUE(os_file_stat(str_view(tree.at("file.txt")), &file));
     EXPECT_EQ(file.size, 5u);
     EXPECT_FALSE(file.is_folder);
-    ASSERT_TRUE(os_file_stat(str_view(folder.file("other.txt")), &other));
+    ASSERT_TRUE(os_file_stat(str_view(tree.at("other.txt")), &other));
     EXPECT_NE(other.id.file, file.id.file);
-    ASSERT_TRUE(os_file_stat(str_view(folder.path), &self));
+    ASSERT_TRUE(os_file_stat(str_view(tree.root), &self));
     EXPECT_TRUE(self.is_folder);
 
     // Time stamps move on with a write; a rename keeps the identity.
     Sleep(20);
-    append(folder.file("file.txt"), "6");
-    ASSERT_TRUE(MoveFileW(wide(folder.file("file.txt")).c_str(), wide(folder.file("renamed.txt")).c_str()));
+    append(tree.at("file.txt"), "6");
+    ASSERT_TRUE(MoveFileW(wide(tree.at("file.txt")).c_str(), wide(tree.at("renamed.txt")).c_str()));
     OsFileStat renamed;
-    ASSERT_TRUE(os_file_stat(str_view(folder.file("renamed.txt")), &renamed));
+    ASSERT_TRUE(os_file_stat(str_view(tree.at("renamed.txt")), &renamed));
     EXPECT_EQ(renamed.size, 6u);
     EXPECT_GT(renamed.modified, file.modified);
     EXPECT_EQ(renamed.id.file, file.id.file);
 
     OsFileStat missing;
-    EXPECT_FALSE(os_file_stat(str_view(folder.file("none")), &missing));
+    EXPECT_FALSE(os_file_stat(str_view(tree.at("none")), &missing));
 }
 
 TEST(PhysicalMemory, IsKnownAndPlausible) {
