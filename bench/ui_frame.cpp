@@ -17,7 +17,7 @@
 #include "app/settings.h"
 #include "render/font.h"
 #include "search/search.h"
-#include "search/walk.h"
+#include "search/worker.h"
 #include "ui/edit.h"
 #include "ui/field.h"
 #include "ui/input.h"

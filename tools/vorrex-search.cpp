@@ -9,7 +9,7 @@
 
 #include "platform/os.h"
 #include "search/search.h"
-#include "search/walk.h"
+#include "search/worker.h"
 
 static const char USAGE[] = "usage: vorrex-search [--max-file-size BYTES] FOLDER QUERY\n";
 

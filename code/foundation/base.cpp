@@ -13,6 +13,13 @@ bool str_equal(Str a, Str b) {
     return a.size == b.size && (a.size == 0 || memcmp(a.data, b.data, a.size) == 0);
 }
 
+const char *str_find_last(Str text, char byte) {
+    for (u64 i = text.size; i > 0; i--) {
+        if (text.data[i - 1] == byte) return text.data + i - 1;
+    }
+    return nullptr;
+}
+
 // Arena -----------------------------------------------------------------
 
 Arena arena_create(u64 min_block_size) {
@@ -72,6 +79,13 @@ void *arena_alloc(Arena *arena, u64 size) {
     arena->used = 0;
     arena->base = fresh;
     return arena_take(arena, total);
+}
+
+void *arena_alloc_aligned(Arena *arena, u64 size, u64 alignment) {
+    // Allocations start wherever the last one ended; the padding goes in front.
+    u8 *bytes = (u8 *)arena_alloc(arena, size + alignment - 1);
+    if (!bytes) return nullptr;
+    return bytes + ((alignment - (uintptr_t)bytes % alignment) % alignment);
 }
 
 void arena_reset(Arena *arena) {

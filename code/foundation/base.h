@@ -62,10 +62,14 @@ struct Array {
 inline Str str_of(const StrBuf &buffer) { return Str{buffer.size, buffer.data}; }
 inline Str str_from_cstr(const char *text);
 bool str_equal(Str a, Str b);
+// The last byte of text equal to byte, or null.
+const char *str_find_last(Str text, char byte);
 
 // Arena
 Arena arena_create(u64 min_block_size);
 void *arena_alloc(Arena *arena, u64 size);
+// alignment: a power of two.
+void *arena_alloc_aligned(Arena *arena, u64 size, u64 alignment);
 void arena_reset(Arena *arena);
 // parts: a list ended by a part whose data is null.
 Str str_join(Arena *arena, const Str *parts);

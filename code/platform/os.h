@@ -145,14 +145,22 @@ u32 os_replace_file(Str path, u32 size, const void *bytes);
 u32 os_delete_file(Str path);
 bool os_path_exists(Str path);
 
-// Called once per entry (never "." or ".."); return false to stop.
-// folder is exactly the Str given to os_list_folder; name is valid only
-// during the call; size is 0 for folders. For files it is the size where
-// the system's listing carries one (Windows); where it does not (POSIX) it is
-// 0 rather than one more request per entry, and limits on sizes are left to
-// os_read_file_up_to. Links are followed.
-typedef bool (*OsEntryCallback)(Str folder, Str name, u64 size, bool is_folder);
-void os_list_folder(Str folder, OsEntryCallback callback);
+// What a listed entry is, links followed. The listing says so itself where
+// it can and asks the system only where it cannot (a link, an unknown type).
+enum : u8 {
+    OS_ENTRY_OTHER = 0,  // a device, FIFO or socket, a broken link: never read
+    OS_ENTRY_FILE = 1,   // a regular file
+    OS_ENTRY_FOLDER = 2,
+};
+
+// Called once per entry (never "." or ".."), with the context given to
+// os_list_folder; return false to stop. folder is exactly the Str given to
+// os_list_folder; name is valid only during the call; size is 0 for folders.
+// For files it is the size where the system's listing carries one
+// (Windows); where it does not (POSIX) it is 0 rather than one more request
+// per entry, and limits on sizes are left to os_read_file_up_to.
+typedef bool (*OsEntryCallback)(void *context, Str folder, Str name, u64 size, u8 kind);
+void os_list_folder(Str folder, OsEntryCallback callback, void *context);
 
 // Identity of a folder on its volume, to recognise one reached twice
 // through links or junctions.

@@ -1,19 +1,14 @@
-// The result stores, the request the interface raises and the interface's
-// reading of what the worker publishes.
+// The result stores and the interface's reading of what the worker
+// publishes.
 #include "search/stores.h"
 
 #include <cstring>
 
 #include "platform/os.h"
 
-std::atomic<u8> search_requested{1};
 std::atomic<u8> search_running{0};
 std::atomic<u8> needs_redraw{0};
 std::atomic<i32> result_scroll{0};
-
-Arena search_arena;
-
-static const u64 SEARCH_ARENA_BLOCK = 50000000;
 
 // How the interface reads without locks and without ever waiting:
 //
@@ -84,47 +79,19 @@ static std::atomic<u64> reader_generation{0};
 static std::atomic<u64> generation_request{0};
 static std::atomic<u64> latest_request{0};
 
-struct SearchRequest {
-    u64 sequence;
-    Str path;
-    Str query;
-    SearchOptions options;
-};
-static std::atomic<SearchRequest *> pending_request{nullptr};
-
 // The interface thread's view of the span it reads. Spans may nest (a key
 // handler reading the completions inside a frame's span); the outermost one
 // counts.
 static thread_local u32 read_depth = 0;
 static thread_local bool lines_visible = false;
 
-void search_request(Str path, Str query, const SearchOptions &options) {
+u64 results_hide_for_request() {
     u64 sequence = latest_request.load(std::memory_order_relaxed) + 1;
     latest_request.store(sequence, std::memory_order_release);
-    u64 bytes = sizeof(SearchRequest) + path.size + query.size + 2;
-    SearchRequest *request = bytes <= 0xFFFFFFFFull ? (SearchRequest *)os_alloc((u32)bytes) : nullptr;
-    if (request) {
-        char *text = (char *)(request + 1);
-        request->sequence = sequence;
-        request->options = options;
-        request->path = Str{path.size, text};
-        request->query = Str{query.size, text + path.size + 1};
-        if (path.size) memcpy(request->path.data, path.data, path.size);
-        request->path.data[path.size] = 0;
-        if (query.size) memcpy(request->query.data, query.data, query.size);
-        request->query.data[query.size] = 0;
-        // A request the worker has not taken yet is replaced: only the
-        // latest texts matter.
-        SearchRequest *replaced = pending_request.exchange(request, std::memory_order_acq_rel);
-        if (replaced) os_free(replaced);
-    }
-    // The new rows start at the top. Only this thread and the wheel write it.
-    result_scroll.store(0, std::memory_order_release);
-    needs_redraw.store(1, std::memory_order_release);
-    search_requested.store(1, std::memory_order_release);
+    return sequence;
 }
 
-static void retire_generation(u64 request) {
+void results_retire(u64 request) {
     for (Store *store : all_stores) store->count.store(0, std::memory_order_release);
     generation_request.store(request, std::memory_order_seq_cst);
     u64 old = published_generation.load(std::memory_order_relaxed);
@@ -133,22 +100,6 @@ static void retire_generation(u64 request) {
     // both on one thread) would wait for itself; nothing it reads is freed.
     if (read_depth > 0) return;
     while (reader_generation.load(std::memory_order_seq_cst) == old) os_sleep_ms(1);
-}
-
-bool search_take_request(SearchJob *job) {
-    // Cleared before the texts are taken, so a change made after this
-    // raises a new request.
-    search_requested.store(0, std::memory_order_seq_cst);
-    SearchRequest *request = pending_request.exchange(nullptr, std::memory_order_acq_rel);
-    if (!request) return false;
-    if (!search_arena.blocks) search_arena = arena_create(SEARCH_ARENA_BLOCK);
-    retire_generation(request->sequence);
-    arena_reset(&search_arena);
-    job->path = str_copy(&search_arena, request->path);
-    job->query = str_copy(&search_arena, request->query);
-    job->options = request->options;
-    os_free(request);
-    return true;
 }
 
 u64 search_requests_taken() { return published_generation.load(std::memory_order_acquire) - 1; }

@@ -1,26 +1,19 @@
-// The search worker's side of the result stores and of the request handshake.
+// The search worker's side of the result stores.
 #pragma once
 
 #include "foundation/base.h"
 #include "search/search.h"
 
-// Every string of the current job: the texts of the request, paths, copies
-// of folder and file names and row texts. Reset when a request is taken.
-extern Arena search_arena;
+// Interface thread, when it raises a request: hides the rows shown so far
+// (only the latest request's rows are shown) and returns the request's
+// sequence number.
+u64 results_hide_for_request();
 
-// One taken request: its texts, copied into search_arena, and its options.
-struct SearchJob {
-    Str path;
-    Str query;
-    SearchOptions options;
-};
-
-// Takes the pending request. False when none is pending (search_requested was
-// raised without one, or the request was already taken). Otherwise the rows
-// shown so far are retired (waiting, if need be, until the interface has
-// finished reading them), every store is emptied, search_arena is reset and
-// the request's texts are copied into it.
-bool search_take_request(SearchJob *job);
+// Worker, when it takes the request with that sequence number: every store is
+// emptied and the rows shown so far are retired, waiting, if need be, until
+// the interface has finished reading them. Afterwards nothing the interface
+// reads points into what the previous job allocated.
+void results_retire(u64 request);
 
 // How many requests have been taken since the process started.
 u64 search_requests_taken();

@@ -1,8 +1,91 @@
-// The search worker thread: polls for requests and runs one job per request.
+// The request the interface raises, its taking by the worker, the job it
+// runs and the worker thread.
+#include "search/worker.h"
+
+#include <cstring>
+
 #include "platform/os.h"
-#include "search/search.h"
+#include "search/complete.h"
 #include "search/stores.h"
 #include "search/walk.h"
+
+std::atomic<u8> search_requested{1};
+
+// Every string of the current job: the texts of the request, paths, copies
+// of folder and file names and row texts. Reset when a request is taken.
+static Arena search_arena;
+static const u64 SEARCH_ARENA_BLOCK = 50000000;
+
+// The worker's walk; only its ancestor table outlives a job.
+static Walk search_walk;
+
+struct SearchRequest {
+    u64 sequence;
+    Str path;
+    Str query;
+    SearchOptions options;
+};
+static std::atomic<SearchRequest *> pending_request{nullptr};
+
+void search_request(Str path, Str query, const SearchOptions &options) {
+    u64 sequence = results_hide_for_request();
+    u64 bytes = sizeof(SearchRequest) + path.size + query.size + 2;
+    SearchRequest *request = bytes <= 0xFFFFFFFFull ? (SearchRequest *)os_alloc((u32)bytes) : nullptr;
+    if (request) {
+        char *text = (char *)(request + 1);
+        request->sequence = sequence;
+        request->options = options;
+        request->path = Str{path.size, text};
+        request->query = Str{query.size, text + path.size + 1};
+        if (path.size) memcpy(request->path.data, path.data, path.size);
+        request->path.data[path.size] = 0;
+        if (query.size) memcpy(request->query.data, query.data, query.size);
+        request->query.data[query.size] = 0;
+        // A request the worker has not taken yet is replaced: only the
+        // latest texts matter.
+        SearchRequest *replaced = pending_request.exchange(request, std::memory_order_acq_rel);
+        if (replaced) os_free(replaced);
+    }
+    // The new rows start at the top. Only this thread and the wheel write it.
+    result_scroll.store(0, std::memory_order_release);
+    needs_redraw.store(1, std::memory_order_release);
+    search_requested.store(1, std::memory_order_release);
+}
+
+bool search_take_request(SearchJob *job) {
+    // Cleared before the texts are taken, so a change made after this
+    // raises a new request.
+    search_requested.store(0, std::memory_order_seq_cst);
+    SearchRequest *request = pending_request.exchange(nullptr, std::memory_order_acq_rel);
+    if (!request) return false;
+    if (!search_arena.blocks) search_arena = arena_create(SEARCH_ARENA_BLOCK);
+    results_retire(request->sequence);
+    arena_reset(&search_arena);
+    job->path = str_copy(&search_arena, request->path);
+    job->query = str_copy(&search_arena, request->query);
+    job->options = request->options;
+    os_free(request);
+    return true;
+}
+
+void run_search_job(const SearchJob &job) {
+    Str path = job.path;
+    if (path.size && path.data[path.size - 1] != '/' && os_path_exists(path)) {
+        if (job.query.size == 0) return;
+        search_running.store(1, std::memory_order_release);
+        search_walk.arena = &search_arena;
+        walk_search(&search_walk, path, job.query, job.options);
+        search_running.store(0, std::memory_order_release);
+        return;
+    }
+    list_completions(&search_arena, path);
+}
+
+void search_run_now(Str path, Str query, const SearchOptions &options) {
+    search_request(path, query, options);
+    SearchJob taken;
+    if (search_take_request(&taken)) run_search_job(taken);
+}
 
 static const u32 POLL_MS = 100;
 

@@ -172,6 +172,31 @@ TEST(Arena, JoinAndCopy) {
     arena_release(&arena);
 }
 
+TEST(Arena, AlignedAllocationsAfterOddSizes) {
+    Arena arena = arena_create(256);
+    for (u64 alignment : {1, 2, 8, 16, 64}) {
+        arena_alloc(&arena, 3);
+        u8 *block = (u8 *)arena_alloc_aligned(&arena, 40, alignment);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ((uintptr_t)block % alignment, 0u) << alignment;
+        memset(block, 0xAB, 40);
+        u8 *next = (u8 *)arena_alloc(&arena, 1);
+        EXPECT_TRUE(next >= block + 40 || next < block) << "the next allocation overlaps";
+    }
+    arena_release(&arena);
+}
+
+TEST(Str, FindLast) {
+    struct { Str text; char byte; i64 at; } cases[] = {
+        {S("a/b/c"), '/', 3}, {S("/"), '/', 0}, {S("abc"), '/', -1}, {S(""), '/', -1}, {Str{0, nullptr}, '/', -1},
+        {Str{3, (char *)"a\0b"}, 0, 1}, {Str{4, (char *)"a\0b\0"}, 0, 3},
+    };
+    for (auto &c : cases) {
+        const char *found = str_find_last(c.text, c.byte);
+        EXPECT_EQ(found ? found - c.text.data : -1, c.at) << text(c.text);
+    }
+}
+
 TEST(NormalizePath, Cases) {
     struct { const char *in; bool keep; const char *out; } cases[] = {
         {" \"D:\\tools\\\" ", true, "D:/tools/"},

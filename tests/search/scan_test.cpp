@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "../support/temp_tree.h"
-#include "search/walk.h"
+#include "search/scan.h"
 
 struct Found {
     u64 match, line_start, line_end, row;

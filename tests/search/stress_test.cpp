@@ -13,7 +13,7 @@
 #include "platform/os.h"
 #include "search/search.h"
 #include "search/stores.h"
-#include "search/walk.h"
+#include "search/worker.h"
 
 static const char *const QUERIES[] = {"alpha", "beta", "al", ""};
 

@@ -13,8 +13,10 @@
 #include "../support/posix_tree.h"
 #include "platform/os.h"
 #include "search/search.h"
+#include "search/complete.h"
 #include "search/stores.h"
 #include "search/walk.h"
+#include "search/worker.h"
 
 // The rows of a search of folder, paths relative to it: "# path" for a
 // header, "path:row:column:byte:text" for a match.
@@ -248,9 +250,12 @@ TEST(Job, CallbacksStopAtOnceOnANewRequest) {
     search_run_now(str_view(tree.root), S("needle"), SearchOptions{});
     search_requested.store(1);
     Str folder = str_view(tree.root);
-    EXPECT_FALSE(match_file(folder, S("f"), 6, false));
-    EXPECT_FALSE(walk_subfolder(folder, S("sub"), 0, true));
-    EXPECT_FALSE(collect_completion(folder, S("sub"), 0, true));
+    Arena arena = arena_create(1 << 16); // arenas are never freed
+    Walk walk = {&arena, S("needle")};
+    CompletionListing listing = {&arena, S("")};
+    EXPECT_FALSE(match_file(&walk, folder, S("f"), 6, OS_ENTRY_FILE));
+    EXPECT_FALSE(walk_subfolder(&walk, folder, S("sub"), 0, OS_ENTRY_FOLDER));
+    EXPECT_FALSE(collect_completion(&listing, folder, S("sub"), 0, OS_ENTRY_FOLDER));
     results_begin_read();
     EXPECT_EQ(result_file_count(), 1u);
     EXPECT_EQ(completion_match_count() + completion_other_count(), 0u);

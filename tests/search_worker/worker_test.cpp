@@ -9,6 +9,7 @@
 #include "platform/os.h"
 #include "search/search.h"
 #include "search/stores.h"
+#include "search/worker.h"
 
 static void start_worker() {
     static OsThread *worker = os_start_thread(search_worker, 0);

@@ -13,7 +13,7 @@
 #include "app/saved.h"
 #include "platform/os.h"
 #include "search/search.h"
-#include "search/walk.h"
+#include "search/worker.h"
 #include "ui/edit.h"
 #include "ui/effects.h"
 #include "ui/field.h"

@@ -120,16 +120,20 @@ bool os_folder_id(Str path, OsFileId *id) {
     return true;
 }
 
-// Links are followed: whether an entry is a folder comes from its target.
-// A directory entry carries no size, and asking for one would cost a request
-// per file, so files are reported with size 0.
-static bool is_folder_entry(int folder_fd, const struct dirent *entry) {
-    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return entry->d_type == DT_DIR;
+// Links are followed: what a link is comes from its target. A directory
+// entry carries no size, and asking for one would cost a request per file,
+// so files are reported with size 0.
+static u8 entry_kind(int folder_fd, const struct dirent *entry) {
+    if (entry->d_type == DT_REG) return OS_ENTRY_FILE;
+    if (entry->d_type == DT_DIR) return OS_ENTRY_FOLDER;
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return OS_ENTRY_OTHER;
     struct stat info;
-    return fstatat(folder_fd, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+    if (fstatat(folder_fd, entry->d_name, &info, 0) != 0) return OS_ENTRY_OTHER;
+    if (S_ISREG(info.st_mode)) return OS_ENTRY_FILE;
+    return S_ISDIR(info.st_mode) ? OS_ENTRY_FOLDER : OS_ENTRY_OTHER;
 }
 
-void os_list_folder(Str folder, OsEntryCallback callback) {
+void os_list_folder(Str folder, OsEntryCallback callback, void *context) {
     PosixPath p;
     if (!to_posix_path(folder, &p)) return;
     DIR *dir = opendir(p.text);
@@ -138,7 +142,7 @@ void os_list_folder(Str folder, OsEntryCallback callback) {
     while (struct dirent *entry = readdir(dir)) {
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-        if (!callback(folder, Str{strlen(name), entry->d_name}, 0, is_folder_entry(fd, entry))) break;
+        if (!callback(context, folder, Str{strlen(name), entry->d_name}, 0, entry_kind(fd, entry))) break;
     }
     closedir(dir);
 }

@@ -103,7 +103,12 @@ bool os_path_exists(Str path) {
     return exists;
 }
 
-void os_list_folder(Str folder, OsEntryCallback callback) {
+static u8 entry_kind(DWORD attributes) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return OS_ENTRY_FOLDER;
+    return attributes & FILE_ATTRIBUTE_DEVICE ? OS_ENTRY_OTHER : OS_ENTRY_FILE;
+}
+
+void os_list_folder(Str folder, OsEntryCallback callback, void *context) {
     if (!folder.size) return;
     char last = folder.data[folder.size - 1];
     bool has_separator = last == '/' || last == '\\';
@@ -133,9 +138,9 @@ void os_list_folder(Str folder, OsEntryCallback callback) {
         if (n[0] == L'.' && (n[1] == 0 || (n[1] == L'.' && n[2] == 0))) continue;
         int size = WideCharToMultiByte(CP_UTF8, 0, n, -1, name, sizeof(name), nullptr, nullptr);
         if (size <= 1) continue;
-        bool is_folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        u64 bytes = is_folder ? 0 : ((u64)entry.nFileSizeHigh << 32) | entry.nFileSizeLow;
-        if (!callback(folder, Str{(u64)size - 1, name}, bytes, is_folder)) break;
+        u8 kind = entry_kind(entry.dwFileAttributes);
+        u64 bytes = kind == OS_ENTRY_FOLDER ? 0 : ((u64)entry.nFileSizeHigh << 32) | entry.nFileSizeLow;
+        if (!callback(context, folder, Str{(u64)size - 1, name}, bytes, kind)) break;
     } while (FindNextFileW(find, &entry));
     FindClose(find);
 }

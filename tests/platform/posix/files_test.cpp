@@ -16,24 +16,29 @@
 
 struct Entry {
     u64 size;
-    bool is_folder;
+    u8 kind;
 };
-static std::map<std::string, Entry> listed;
-static Str listed_folder;
-static int calls_left;
+struct Listing {
+    std::map<std::string, Entry> entries;
+    Str folder;
+    int calls_left;
+};
 
-static bool record_entry(Str folder, Str name, u64 size, bool is_folder) {
-    listed_folder = folder;
+static bool record_entry(void *context, Str folder, Str name, u64 size, u8 kind) {
+    Listing *listing = (Listing *)context;
+    listing->folder = folder;
     EXPECT_EQ(name.data[name.size], 0);
-    listed[text_of(name)] = Entry{size, is_folder};
-    return --calls_left > 0;
+    listing->entries[text_of(name)] = Entry{size, kind};
+    return --listing->calls_left > 0;
 }
 
+static Str listed_folder;
+
 static std::map<std::string, Entry> list(const std::string &folder, int limit = 1 << 30) {
-    listed.clear();
-    calls_left = limit;
-    os_list_folder(str_view(folder), record_entry);
-    return listed;
+    Listing listing = {{}, Str{}, limit};
+    os_list_folder(str_view(folder), record_entry, &listing);
+    listed_folder = listing.folder;
+    return listing.entries;
 }
 
 TEST(ReadFile, ContentsAreFollowedByNul) {
@@ -182,9 +187,9 @@ TEST(ListFolder, EntriesWithLinksFollowed) {
     make_fifo(tree, "pipe");
     // Directory entries carry no sizes here: files are listed with size 0.
     std::map<std::string, Entry> expected = {
-        {"ten", {0, false}},    {".hidden", {0, false}}, {"with space 'q' $x", {0, false}},
-        {"sub", {0, true}},     {"to-sub", {0, true}},   {"to-ten", {0, false}},
-        {"broken", {0, false}}, {"pipe", {0, false}},
+        {"ten", {0, OS_ENTRY_FILE}},      {".hidden", {0, OS_ENTRY_FILE}}, {"with space 'q' $x", {0, OS_ENTRY_FILE}},
+        {"sub", {0, OS_ENTRY_FOLDER}},    {"to-sub", {0, OS_ENTRY_FOLDER}}, {"to-ten", {0, OS_ENTRY_FILE}},
+        {"broken", {0, OS_ENTRY_OTHER}}, {"pipe", {0, OS_ENTRY_OTHER}},
     };
     for (std::string folder : {tree.root, tree.root + "/"}) {
         auto entries = list(folder);
@@ -192,7 +197,7 @@ TEST(ListFolder, EntriesWithLinksFollowed) {
         for (auto &[name, entry] : expected) {
             ASSERT_TRUE(entries.count(name)) << name;
             EXPECT_EQ(entries[name].size, entry.size) << name;
-            EXPECT_EQ(entries[name].is_folder, entry.is_folder) << name;
+            EXPECT_EQ(entries[name].kind, entry.kind) << name;
         }
         EXPECT_EQ(text_of(listed_folder), folder);
     }

@@ -89,10 +89,10 @@ TEST(Reading, FileLargerThanFourGigabytesIsSkipped) {
     EXPECT_EQ(contents.data, nullptr);
 
     static u64 listed_size;
-    os_list_folder(str_view(folder.root), [](Str, Str, u64 size, bool) {
+    os_list_folder(str_view(folder.root), [](void *, Str, Str, u64 size, u8) {
         listed_size = size;
         return true;
-    });
+    }, nullptr);
     EXPECT_EQ(listed_size, 0x100000005ull);
 }
 
@@ -152,16 +152,16 @@ TEST(PathExists, FilesAndFoldersButNotMissingOnes) {
 
 struct Listed {
     u64 size;
-    bool is_folder;
-    bool operator==(const Listed &other) const { return size == other.size && is_folder == other.is_folder; }
+    u8 kind;
+    bool operator==(const Listed &other) const { return size == other.size && kind == other.kind; }
 };
 static std::map<std::string, Listed> listed;
 static std::string listed_folder;
 static int listed_calls;
 
-static bool record_entry(Str folder, Str name, u64 size, bool is_folder) {
+static bool record_entry(void *, Str folder, Str name, u64 size, u8 kind) {
     listed_folder = text_of(folder);
-    listed[text_of(name)] = Listed{size, is_folder};
+    listed[text_of(name)] = Listed{size, kind};
     EXPECT_EQ(name.data[name.size], 0);
     listed_calls++;
     return true;
@@ -170,7 +170,7 @@ static bool record_entry(Str folder, Str name, u64 size, bool is_folder) {
 static std::map<std::string, Listed> list(const std::string &folder) {
     listed.clear();
     listed_calls = 0;
-    os_list_folder(str_view(folder), record_entry);
+    os_list_folder(str_view(folder), record_entry, nullptr);
     return listed;
 }
 
@@ -181,11 +181,11 @@ TEST(ListFolder, EntriesWithSizesWhateverTheTrailingSeparator) {
     folder.file(".hidden", "");
     folder.folder("sub");
     folder.folder("ünïcode");
-    std::map<std::string, Listed> expected = {{"a.txt", {3, false}},
-                                              {"Grüße 日本.txt", {5, false}},
-                                              {".hidden", {0, false}},
-                                              {"sub", {0, true}},
-                                              {"ünïcode", {0, true}}};
+    std::map<std::string, Listed> expected = {{"a.txt", {3, OS_ENTRY_FILE}},
+                                              {"Grüße 日本.txt", {5, OS_ENTRY_FILE}},
+                                              {".hidden", {0, OS_ENTRY_FILE}},
+                                              {"sub", {0, OS_ENTRY_FOLDER}},
+                                              {"ünïcode", {0, OS_ENTRY_FOLDER}}};
     std::string backslashed = folder.root;
     std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
     for (std::string spelling : {folder.root, folder.root + "/", backslashed + "\\"}) {
@@ -209,10 +209,10 @@ TEST(ListFolder, CallbackReturningFalseStops) {
     for (const char *name : {"1", "2", "3"}) folder.file(name, "");
     static int calls;
     calls = 0;
-    os_list_folder(str_view(folder.root), [](Str, Str, u64, bool) {
+    os_list_folder(str_view(folder.root), [](void *, Str, Str, u64, u8) {
         calls++;
         return false;
-    });
+    }, nullptr);
     EXPECT_EQ(calls, 1);
 }
 

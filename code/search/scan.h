@@ -1,0 +1,19 @@
+// The scan of file contents for the lines that hold a query: pure functions
+// over bytes, shared by every thread that scans.
+#pragma once
+
+#include "foundation/base.h"
+
+// A row shows at most this many bytes of its line.
+static const u64 ROW_TEXT_LIMIT = 400;
+
+// found is called once per line holding the query, with the position of the
+// line's first match, the line's start and end (its line feed or the end of
+// the contents) and its 1-based number. An empty query matches nothing.
+typedef void (*LineFound)(void *context, u64 match, u64 line_start, u64 line_end, u64 row);
+void scan_lines(Str contents, Str query, LineFound found, void *context);
+
+// The text a row shows for a line: at most its first ROW_TEXT_LIMIT bytes,
+// without surrounding spaces, tabs and carriage returns, inner tabs turned
+// into spaces; NUL-terminated in the arena.
+Str row_text(Arena *arena, Str line);
