@@ -193,7 +193,7 @@ TEST(Str, FindLast) {
     };
     for (auto &c : cases) {
         const char *found = str_find_last(c.text, c.byte);
-        EXPECT_EQ(found ? found - c.text.data : -1, c.at) << text(c.text);
+        EXPECT_EQ(found ? found - c.text.data : -1, c.at) << text_of(c.text);
     }
 }
 
