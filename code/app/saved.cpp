@@ -62,15 +62,25 @@ void load_saved_list_in(Array *list, Str folder) {
     os_free_file(&contents);
 }
 
+// Each text stays on its line: a line break it holds (from the command line,
+// say) is written as a space, never as the start of an entry.
+static void append_line(StrBuf *content, Str text) {
+    u64 start = content->size;
+    strbuf_append(content, text.size, text.data);
+    for (u64 i = start; i < content->size; i++) {
+        if (content->data[i] == '\r' || content->data[i] == '\n') content->data[i] = ' ';
+    }
+}
+
 void write_saved_list_in(Array *list, Str folder) {
     SavedListKind kind = saved_list_kind(list);
     StrBuf content = strbuf_create(16384);
-    strbuf_append(&content, kind.field->size, kind.field->data);
+    append_line(&content, str_of(*kind.field));
     for (u64 i = 0; i < list->count; i++) {
         const SavedEntry *entry = array_at<SavedEntry>(*list, i);
         if (!entry->active) continue;
         strbuf_append(&content, 2, "\r\n");
-        strbuf_append(&content, entry->text.size, entry->text.data);
+        append_line(&content, str_of(entry->text));
     }
     if (content.size <= 0xFFFFFFFFull) {
         os_replace_file(saved_list_file(kind, folder), (u32)content.size, content.data);

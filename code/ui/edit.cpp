@@ -170,8 +170,25 @@ static void copy_selections(const StrBuf *field) {
     strbuf_free(&copied);
 }
 
+static bool is_control(u8 byte) { return byte < 0x20 || byte == 0x7F; }
+
+u64 one_line_text(char *bytes, u64 size) {
+    if (size && bytes[size - 1] == '\n') size--;
+    if (size && bytes[size - 1] == '\r') size--;
+    u64 kept = 0;
+    for (u64 i = 0; i < size; i++) {
+        u8 byte = (u8)bytes[i];
+        if (byte == '\r' && i + 1 < size && bytes[i + 1] == '\n') continue; // one space for CR LF
+        if (byte == '\r' || byte == '\n' || byte == '\t') bytes[kept++] = ' ';
+        else if (!is_control(byte)) bytes[kept++] = (char)byte;
+    }
+    return kept;
+}
+
+// A field is one line: the pasted text is made so before it goes in.
 static bool paste(StrBuf *field) {
     Str pasted = ui_effects.get_clipboard_text();
+    pasted.size = pasted.data ? one_line_text(pasted.data, pasted.size) : 0;
     if (pasted.size == 0) {
         if (pasted.data) os_free(pasted.data);
         return false;
@@ -274,6 +291,9 @@ bool edit_text_field(StrBuf *field, OsEvent *event) {
     // nothing on disk could match. A half without its partner is typed alone.
     static u32 held_high_half;
     u32 code = event->character.code;
+    // Escape, Backspace and the like also arrive as characters: a field
+    // never takes a control character.
+    if (code < 0x80 && is_control((u8)code)) return false;
     char bytes[8];
     u32 size = 0;
     if (code >= 0xD800 && code <= 0xDBFF) {

@@ -27,3 +27,8 @@ void delete_at_carets(StrBuf *field, bool forward, bool by_word);
 void replace_selections(StrBuf *field, Str text);
 // Combines selections that overlap or touch.
 void merge_selections();
+
+// Text made fit for a one-line field, in place: a trailing line break goes,
+// every other line break (CR LF, CR, LF) and every tab becomes one space, and
+// the other control characters (below 0x20, and 0x7F) go. Returns the new size.
+u64 one_line_text(char *bytes, u64 size);

@@ -117,6 +117,8 @@ TEST_F(SavedLists, WritesFieldTextThenActiveEntries) {
         {"", {{"D:/a", 1}, {"D:/b", 1}}, "\r\nD:/a\r\nD:/b"},
         {"D:/alone", {{"D:/gone", 0}}, "D:/alone"},
         {"", {}, ""},
+        // A line break inside a text never starts a line of its own.
+        {"D:/x\ny", {{"D:/a\r\nb", 1}}, "D:/x y\r\nD:/a  b"},
     };
     for (const auto &c : cases) {
         reset();

@@ -134,8 +134,11 @@ TEST_F(EditTest, TypedUnitsAreEncodedAsUtf8) {
         {{0xDE00}, "\xED\xB8\x80"},
         {{0xD83D, 'a'}, "\xED\xA0\xBD" "a"},
         {{0xD83D, 0xD83D, 0xDE00}, "\xED\xA0\xBD\xF0\x9F\x98\x80"},
-        {{27}, "\x1B"},
-        {{13}, "\r"},
+        // Control characters are never typed: Escape, Enter, Backspace, Delete.
+        {{27}, ""},
+        {{13}, ""},
+        {{'a', 8, 0x7F, 'b'}, "ab"},
+        {{0x80}, "\xC2\x80"}, // a control character of its own outside ASCII is text
     };
     for (const auto &c : cases) {
         reset();
@@ -186,29 +189,56 @@ TEST_F(EditTest, CopyTakesSelectedBytesAndLeavesTheClipboardForACaret) {
     EXPECT_EQ(search_requested.load(), 0);
 }
 
-TEST_F(EditTest, PasteInsertsClipboardBytesAsTheyAre) {
+TEST_F(EditTest, PasteKeepsTheFieldOnOneLine) {
     set_text(&query_field, "ab");
     focus(&query_field, 1, 1);
     stroke('V', {CTRL});
     EXPECT_EQ(text_of(query_field), "ab") << "an empty clipboard changes nothing";
     EXPECT_EQ(search_requested.load(), 0);
 
-    ui_record.clipboard = "one\r\ntwo";
+    const struct {
+        const char *clipboard, *field;
+    } cases[] = {
+        {"one\r\ntwo", "aone twob"},
+        {"one\ntwo\rthree\r\n", "aone two threeb"}, // the trailing break goes
+        {"line\n", "alineb"},
+        {"line\r", "alineb"},
+        {"\n\n", "a b"},
+        {"t\tab\x1B[0m\x7F\x01", "at ab[0mb"},
+        {"\xC3\xA9t\xC3\xA9", "a\xC3\xA9t\xC3\xA9" "b"},
+    };
+    for (const auto &c : cases) {
+        reset();
+        set_text(&query_field, "ab");
+        focus(&query_field, 1, 1);
+        ui_record.clipboard = c.clipboard;
+        stroke('V', {CTRL});
+        EXPECT_EQ(text_of(query_field), c.field) << c.clipboard;
+        EXPECT_EQ(selection().caret, (i32)strlen(c.field) - 1) << c.clipboard;
+        EXPECT_EQ(search_requested.load(), 1);
+    }
+
+    // Only control characters: nothing is pasted, no search starts.
+    reset();
+    set_text(&query_field, "ab");
+    focus(&query_field, 1, 1);
+    ui_record.clipboard = "\r\n";
     stroke('V', {CTRL});
-    EXPECT_EQ(text_of(query_field), "aone\r\ntwob");
-    EXPECT_EQ(selection().caret, 9);
-    EXPECT_EQ(search_requested.load(), 1);
+    EXPECT_EQ(text_of(query_field), "ab");
+    EXPECT_EQ(search_requested.load(), 0);
 }
 
-TEST_F(EditTest, EscapeTypesItsCharacterAndOpensTheProgramFolder) {
-    focus(&query_field, 0, 0);
+TEST_F(EditTest, EscapeOpensTheProgramFolderAndTypesNothing) {
+    set_text(&query_field, "word");
+    focus(&query_field, 4, 4);
     press(OS_KEY_ESCAPE);
     type_unit(27);
     release(OS_KEY_ESCAPE);
-    EXPECT_EQ(text_of(query_field), "\x1B");
-    EXPECT_EQ(search_requested.load(), 1);
+    EXPECT_EQ(text_of(query_field), "word");
+    EXPECT_EQ(search_requested.load(), 0) << "the query and its rows stay";
     ASSERT_EQ(ui_record.opened.size(), 1u);
     EXPECT_EQ(ui_record.opened[0], text_of(os_exe_folder()));
+    EXPECT_TRUE(ui_record.written_lists.empty()) << "no 0x1B reaches the saved list";
 
     // Without focus it still opens the folder; an auto-repeat does not.
     reset();
