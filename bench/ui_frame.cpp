@@ -12,9 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main.h"
 #include "bench_text.h"
-#include "app/settings.h"
 #include "render/font.h"
 #include "search/search.h"
 #include "search/worker.h"
@@ -22,6 +20,7 @@
 #include "ui/field.h"
 #include "ui/input.h"
 #include "ui/results_view.h"
+#include "ui/state.h"
 
 static const i32 FRAME_W = 1000, FRAME_H = 920;
 static const int FILES = 40, LINES_PER_FILE = 200, FRAMES = 300;
@@ -46,7 +45,7 @@ static std::filesystem::path make_tree() {
 
 static void draw_frame() {
     fill_rect(&main_window->canvas, canvas_bounds(main_window->canvas), canvas_bounds(main_window->canvas), 0xFF1A1A1A);
-    RowLayout row = {6, 4, false, 0, 0, FRAME_W, line_height + 8, false, 300, 400};
+    RowLayout row = {6, 4, false, 0, 0, FRAME_W, ui_settings.line_height + 8, false, 300, 400};
     results_begin_read();
     draw_input_field(&row, S("Path: "), &path_field, path_saved);
     if (!row.stop_frame) draw_input_field(&row, S("Src: "), &query_field, query_saved);

@@ -3,7 +3,6 @@
 // and sleeps for the rest of the frame.
 #include "app/main.h"
 
-#include "app/print.h"
 #include "app/saved.h"
 #include "app/settings.h"
 #include "render/canvas.h"
@@ -19,6 +18,7 @@ static i32 frame_period; // microseconds
 static i64 frame_start;  // counter value at the start of the current turn
 
 int main_init() {
+    ui_effects = app_effects;
     os_init_process();
     frame_arena = arena_create(1000000);
 
@@ -26,8 +26,8 @@ int main_init() {
     main_window = os_create_window(1000, main_window_height(monitor->work_h), S("Vorrex  |  0.9.5"),
                                    OS_WINDOW_CREATE_HIDDEN | OS_WINDOW_CANVAS);
     if (!main_window) {
-        print_line("[%s:%i] ", "main_init", 1092);
-        print_line("WTF failed to open window!\n");
+        os_print("[%s:%i] ", "main_init", 1092);
+        os_print("WTF failed to open window!\n");
         return 1;
     }
     os_center_window(main_window, monitor);
@@ -55,7 +55,7 @@ int main_init() {
     refresh_saved_flags();
 
     // The worker begins with a first search of the texts as they now stand.
-    search_request(str_of(path_field), str_of(query_field), SearchOptions{(u64)max_file_size});
+    search_request(str_of(path_field), str_of(query_field), ui_settings.search);
     os_start_thread(search_worker, 0);
     return main_loop();
 }

@@ -3,12 +3,14 @@
 
 #include "foundation/base.h"
 #include "platform/os.h"
+#include "ui/effects.h"
+#include "ui/state.h"
 
-extern OsWindow *main_window;
-extern Arena frame_arena;   // temporary strings of start-up and of one frame
-extern StrBuf path_field;   // the folder to search
-extern StrBuf query_field;  // the text to search for
-extern StrBuf scratch_text; // row labels and click commands
+extern Arena frame_arena; // temporary strings of start-up and of one frame
+
+// The interface's effects bound to the system, the saved-list files and the
+// click commands.
+extern const UiEffects app_effects;
 
 // main_init (declared in platform/os.h for the entry points) returns the
 // process exit code: 1 when the window cannot be opened, else main_loop's

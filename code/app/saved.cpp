@@ -6,9 +6,6 @@
 #include "app/settings.h"
 #include "platform/os.h"
 
-Array saved_paths;
-Array saved_queries;
-
 // What tells the two lists apart.
 struct SavedListKind {
     Str file_name;

@@ -3,15 +3,9 @@
 // between lines and none after the last.
 #pragma once
 
-#include "foundation/base.h"
+#include "ui/state.h"
 
-struct SavedEntry {
-    u8 active; // 0 once unsaved: kept for this run, not written
-    StrBuf text;
-};
-
-extern Array saved_paths;   // of SavedEntry, "saved_paths.txt", the path field
-extern Array saved_queries; // of SavedEntry, "saved_queries.txt", the query field
+// saved_paths is kept in "saved_paths.txt", saved_queries in "saved_queries.txt".
 
 // Appends the file's entries and may restore the field's text.
 void load_saved_list(Array *list);

@@ -5,15 +5,14 @@
 
 #include "app/click.h"
 #include "app/main.h"
-#include "app/print.h"
 #include "foundation/number.h"
 #include "platform/os.h"
 #include "render/font.h"
 #include "search/search.h"
 
-static const i32 DEFAULT_FONT_SIZE = 14;
-static const i32 DEFAULT_LINE_HEIGHT = 15;
-static const i32 DEFAULT_TEXT_Y_OFFSET = 12;
+static const i32 DEFAULT_FONT_SIZE = UiSettings{}.font_size;
+static const i32 DEFAULT_LINE_HEIGHT = UiSettings{}.line_height;
+static const i32 DEFAULT_TEXT_Y_OFFSET = UiSettings{}.text_y_offset;
 static const i64 DEFAULT_MAX_FILE_SIZE = (i64)SearchOptions{}.max_file_size;
 static const Str DEFAULT_FONT_FILE = S("source_code_pro.otf");
 
@@ -202,12 +201,15 @@ void load_settings_in(Str folder) {
         Str default_parts[] = {folder, DEFAULT_FONT_FILE, Str{}};
         load_font_file(str_join(&frame_arena, default_parts));
     }
+    ui_settings = UiSettings{font_size,      line_height,     text_y_offset,
+                             show_full_paths, left_click_cmd, right_click_cmd,
+                             SearchOptions{(u64)max_file_size}};
 }
 
 void load_settings() { load_settings_in(os_exe_folder()); }
 
 bool check_font_loaded() {
     if (font_loaded(font)) return true;
-    print_line("Error: no font could be loaded; tried %s\n", fonts_tried.data ? fonts_tried.data : "nothing");
+    os_print("Error: no font could be loaded; tried %s\n", fonts_tried.data ? fonts_tried.data : "nothing");
     return false;
 }

@@ -14,7 +14,8 @@ extern i64 max_file_size;  // bytes; 0 means no limit
 extern Str left_click_cmd;
 extern Str right_click_cmd;
 
-// Reads settings.txt, applies the fallbacks and loads the font.
+// Reads settings.txt, applies the fallbacks, loads the font and hands the
+// interface its settings (ui_settings).
 void load_settings();
 // The same with settings.txt and relative font paths in the given folder
 // (ending in "/") instead of the executable's.

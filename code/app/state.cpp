@@ -1,8 +1,5 @@
-// The process-wide state that start-up creates and every subsystem shares.
+// The state of the application itself; what the interface works on is in
+// ui/state.h.
 #include "app/main.h"
 
-OsWindow *main_window;
 Arena frame_arena;
-StrBuf path_field;
-StrBuf query_field;
-StrBuf scratch_text;

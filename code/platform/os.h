@@ -121,6 +121,7 @@ void os_present_canvas(OsWindow *window);
 // 11 north-west/south-east, 12 north-east/south-west; 32 and above ignored.
 void os_set_cursor(u8 kind);
 void os_write_stdout(Str text);
+// printf-style formatting (stb_sprintf) to os_write_stdout.
 void os_print(const char *format, ...);
 
 // Files and folders --------------------------------------------------------

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "ui/effects.h"
-#include "ui/input.h"
 
 StrBuf *focused_field;
 Array selections;
+HeldHalf held_half;
 
 void select_only(i32 anchor, i32 caret) {
     selections.count = 0;
@@ -15,8 +15,6 @@ void select_only(i32 anchor, i32 caret) {
 }
 
 static TextSelection *selection_at(u64 index) { return array_at<TextSelection>(selections, index); }
-static i32 selection_start(const TextSelection &s) { return s.anchor < s.caret ? s.anchor : s.caret; }
-static i32 selection_end(const TextSelection &s) { return s.anchor < s.caret ? s.caret : s.anchor; }
 static i32 text_length(const StrBuf *field) { return (i32)field->size; }
 
 // Carets may lie past the end of the text (the path clean-up can leave them
@@ -198,8 +196,8 @@ static bool paste(StrBuf *field) {
     return true;
 }
 
-static bool edit_by_key(StrBuf *field, u16 key, u8 state) {
-    bool shift = key_held(OS_KEY_SHIFT), control = key_held(OS_KEY_CONTROL);
+static bool edit_by_key(StrBuf *field, u16 key, u8 state, u8 modifiers) {
+    bool shift = modifiers & EDIT_SHIFT, control = modifiers & EDIT_CONTROL;
     if (state == OS_STATE_RELEASED) {
         if (key == OS_KEY_SHIFT) merge_selections();
         return false;
@@ -280,16 +278,16 @@ static u32 encode_utf8(u32 code, char *bytes) {
     return 4;
 }
 
-bool edit_text_field(StrBuf *field, OsEvent *event) {
-    if (event->kind == OS_EVENT_KEY) return edit_by_key(field, event->key.key, event->key.state);
+bool edit_text_field(StrBuf *field, const OsEvent *event, u8 modifiers) {
+    if (event->kind == OS_EVENT_KEY) return edit_by_key(field, event->key.key, event->key.state, modifiers);
     if (event->kind != OS_EVENT_CHAR) return false;
     // Control shortcuts type nothing; Control with Alt is AltGr and types.
-    if (key_held(OS_KEY_CONTROL) && !key_held(OS_KEY_ALT)) return false;
-    // A character outside the Basic Multilingual Plane arrives as two UTF-16
-    // halves. The first waits for the second so that the text gets the
+    if ((modifiers & EDIT_CONTROL) && !(modifiers & EDIT_ALT)) return false;
+    // The first UTF-16 half waits for the second so that the text gets the
     // character's own four bytes, not two invalid three-byte halves that
-    // nothing on disk could match. A half without its partner is typed alone.
-    static u32 held_high_half;
+    // nothing on disk could match. A half without its partner is typed alone;
+    // one typed into another field never joins this field's text.
+    if (held_half.field != field) held_half = HeldHalf{};
     u32 code = event->character.code;
     // Escape, Backspace and the like also arrive as characters: a field
     // never takes a control character.
@@ -297,17 +295,18 @@ bool edit_text_field(StrBuf *field, OsEvent *event) {
     char bytes[8];
     u32 size = 0;
     if (code >= 0xD800 && code <= 0xDBFF) {
-        u32 unpaired = held_high_half;
-        held_high_half = code;
+        u32 unpaired = held_half.code;
+        held_half = HeldHalf{field, code};
         if (!unpaired) return false;
         size = encode_utf8(unpaired, bytes);
         replace_selections(field, Str{size, bytes});
         return true;
     }
-    if (held_high_half) {
-        if (code >= 0xDC00 && code <= 0xDFFF) code = 0x10000 + ((held_high_half - 0xD800) << 10) + (code - 0xDC00);
-        else size = encode_utf8(held_high_half, bytes);
-        held_high_half = 0;
+    if (held_half.code) {
+        u32 high = held_half.code;
+        if (code >= 0xDC00 && code <= 0xDFFF) code = 0x10000 + ((high - 0xD800) << 10) + (code - 0xDC00);
+        else size = encode_utf8(high, bytes);
+        held_half = HeldHalf{};
     }
     size += encode_utf8(code, bytes + size);
     replace_selections(field, Str{size, bytes});

@@ -12,15 +12,35 @@ struct TextSelection {
     i32 caret;
 };
 
+inline i32 selection_start(const TextSelection &s) { return s.anchor < s.caret ? s.anchor : s.caret; }
+inline i32 selection_end(const TextSelection &s) { return s.anchor < s.caret ? s.caret : s.anchor; }
+
+// A character outside the Basic Multilingual Plane arrives as two UTF-16
+// halves: the first waits here, with the field it was typed into, for the
+// second.
+struct HeldHalf {
+    StrBuf *field;
+    u32 code; // 0: none
+};
+
 extern StrBuf *focused_field; // the field with the keyboard focus, or null
 extern Array selections;      // of TextSelection, belonging to focused_field
+extern HeldHalf held_half;
 
 // Empties the list and leaves the one selection given.
 void select_only(i32 anchor, i32 caret);
 
-// Applies one key or character event to the field; returns whether its text
-// changed (deleting nothing still counts, so that a new search starts).
-bool edit_text_field(StrBuf *field, OsEvent *event);
+// The modifier keys held at an edit.
+enum : u8 {
+    EDIT_SHIFT = 1,
+    EDIT_CONTROL = 2,
+    EDIT_ALT = 4,
+};
+
+// Applies one key or character event to the field, with the modifier keys
+// held at the time; returns whether its text changed (deleting nothing still
+// counts, so that a new search starts).
+bool edit_text_field(StrBuf *field, const OsEvent *event, u8 modifiers);
 void move_carets(StrBuf *field, bool right, bool by_word, bool extend);
 void delete_at_carets(StrBuf *field, bool forward, bool by_word);
 // Replaces every selection by text; an empty text deletes.

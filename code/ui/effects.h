@@ -1,6 +1,7 @@
 // What the interface does to the world outside the window: the clipboard,
-// the shell, the saved-list files and click commands. Tests put recorders
-// here instead of opening folders, running programs or rewriting files.
+// the shell, the saved-list files and click commands. The application binds
+// them at start-up; tests put recorders here instead of opening folders,
+// running programs or rewriting files.
 #pragma once
 
 #include "foundation/base.h"

@@ -2,19 +2,12 @@
 
 #include <cstring>
 
-#include "app/main.h"
-#include "app/print.h"
-#include "app/saved.h"
-#include "app/settings.h"
 #include "render/text.h"
 #include "search/search.h"
 #include "ui/edit.h"
 #include "ui/effects.h"
 #include "ui/input.h"
-
-bool dropdown_open;
-bool path_saved;
-bool query_saved;
+#include "ui/state.h"
 
 const u32 FOCUSED_ROW_COLOUR = 0xFF323232;
 const u32 LABEL_COLOUR = 0xFFFFFFFF;
@@ -32,40 +25,6 @@ const u32 ENTRY_COLOUR = 0xB4FFFFFF;
 // is saved.
 const u32 MAX_INACTIVE_ENTRIES = 20;
 
-Array *saved_list_of(StrBuf *field) {
-    if (field == &path_field) return &saved_paths;
-    if (field == &query_field) return &saved_queries;
-    return nullptr;
-}
-
-static SavedEntry *saved_entry(Array *list, u64 index) { return array_at<SavedEntry>(*list, index); }
-
-static bool has_active_entry(Array *list, Str text) {
-    for (u64 i = 0; i < list->count; i++) {
-        if (saved_entry(list, i)->active && str_equal(str_of(saved_entry(list, i)->text), text)) return true;
-    }
-    return false;
-}
-
-void refresh_saved_flags() {
-    if (focused_field == &path_field) {
-        Str cleaned = str_normalize_path(str_of(path_field), true);
-        if (cleaned.size) memmove(path_field.data, cleaned.data, cleaned.size);
-        path_field.size = cleaned.size;
-        if (path_field.data) path_field.data[path_field.size] = 0;
-        path_saved = has_active_entry(&saved_paths, str_of(path_field));
-    } else if (focused_field == &query_field) {
-        query_saved = has_active_entry(&saved_queries, str_of(query_field));
-    }
-}
-
-void field_text_changed(StrBuf *field) {
-    refresh_saved_flags();
-    Array *list = saved_list_of(field);
-    if (list) ui_effects.write_saved_list(list);
-    search_request(str_of(path_field), str_of(query_field), SearchOptions{(u64)max_file_size});
-}
-
 static Canvas *window_canvas() { return &main_window->canvas; }
 
 static bool inside(i32 x, i32 y, Rect rect) {
@@ -76,8 +35,8 @@ bool mark_button(RowLayout *layout, Rect square, bool saved) {
     bool hovered = inside(layout->mouse_x, layout->mouse_y, square);
     bool clicked = hovered && !layout->click_consumed && key_pressed(OS_KEY_MOUSE_LEFT);
     if (clicked) {
-        key_table[OS_KEY_MOUSE_LEFT].flags &= (u8)~KEY_PRESSED;
-        key_table[OS_KEY_MOUSE_RIGHT].flags &= (u8)~KEY_PRESSED;
+        consume_press(OS_KEY_MOUSE_LEFT);
+        consume_press(OS_KEY_MOUSE_RIGHT);
         needs_redraw.store(1);
     }
     u32 colour = saved ? (hovered ? 0xFFFF0000 : 0xFFFFFF00) : (hovered ? 0xFF969696 : 0xFF505050);
@@ -86,15 +45,15 @@ bool mark_button(RowLayout *layout, Rect square, bool saved) {
 }
 
 static void toggle_saved_entry(SavedEntry *entry) {
-    print_line("ungav %i\n", (int)entry->active);
+    os_print("ungav %i\n", (int)entry->active);
     entry->active = entry->active ? 0 : 1;
 }
 
 static void save_new_text(Array *list, Str text) {
     if (text.size == 0) return;
     for (u64 i = 0; i < list->count; i++) {
-        if (str_equal(str_of(saved_entry(list, i)->text), text)) {
-            saved_entry(list, i)->active = 1;
+        if (str_equal(str_of(saved_entry(*list, i)->text), text)) {
+            saved_entry(*list, i)->active = 1;
             ui_effects.write_saved_list(list);
             refresh_saved_flags();
             return;
@@ -102,13 +61,13 @@ static void save_new_text(Array *list, Str text) {
     }
     u64 inactive = 0, oldest_inactive = 0;
     for (u64 i = list->count; i-- > 0;) {
-        if (saved_entry(list, i)->active) continue;
+        if (saved_entry(*list, i)->active) continue;
         inactive++;
         oldest_inactive = i;
     }
     if (inactive > MAX_INACTIVE_ENTRIES) {
-        strbuf_free(&saved_entry(list, oldest_inactive)->text);
-        memmove(saved_entry(list, oldest_inactive), saved_entry(list, oldest_inactive + 1),
+        strbuf_free(&saved_entry(*list, oldest_inactive)->text);
+        memmove(saved_entry(*list, oldest_inactive), saved_entry(*list, oldest_inactive + 1),
                 (list->count - oldest_inactive - 1) * sizeof(SavedEntry));
         list->count--;
     }
@@ -123,7 +82,7 @@ static void save_new_text(Array *list, Str text) {
 static void unsave_text(Array *list, Str text) {
     bool changed = false;
     for (u64 i = 0; i < list->count; i++) {
-        SavedEntry *entry = saved_entry(list, i);
+        SavedEntry *entry = saved_entry(*list, i);
         if (entry->active && str_equal(str_of(entry->text), text)) {
             toggle_saved_entry(entry);
             changed = true;
@@ -144,7 +103,7 @@ static void save_mark_clicked(StrBuf *field, Array *list, bool saved) {
 // line_top.
 static void draw_selection(Canvas *canvas, const TextSelection &selection, i32 start_x, i32 end_x, i32 line_top) {
     Rect clip = canvas_bounds(*canvas);
-    i32 x = start_x, y = line_top, size = font_size;
+    i32 x = start_x, y = line_top, size = ui_settings.font_size;
     if (selection.anchor == selection.caret) {
         blend_rect(canvas, clip, Rect{x, y, 2, size}, SELECTION_EDGE_COLOUR);
         return;
@@ -158,9 +117,6 @@ static void draw_selection(Canvas *canvas, const TextSelection &selection, i32 s
     blend_rect(canvas, clip, Rect{end_x - 1, y + 1, 1, size - 2}, SELECTION_EDGE_COLOUR);
 }
 
-static i32 selection_start(const TextSelection &s) { return s.anchor < s.caret ? s.anchor : s.caret; }
-static i32 selection_end(const TextSelection &s) { return s.anchor < s.caret ? s.caret : s.anchor; }
-
 // The field's text, laid out as every text is, with the focused field's
 // selections drawn as the layout reaches each one's end: the fill then lies
 // over the glyphs it covers, and the glyph after it is drawn over a caret.
@@ -168,7 +124,8 @@ static i32 selection_end(const TextSelection &s) { return s.anchor < s.caret ? s
 static i32 draw_field_content(i32 x, i32 top, Str text, u32 colour, bool with_selections) {
     Canvas *canvas = window_canvas();
     Rect clip = canvas_bounds(*canvas);
-    TextLayout layout = text_layout(x, top + text_y_offset, font_size, font_size, text);
+    i32 size = ui_settings.font_size;
+    TextLayout layout = text_layout(x, top + ui_settings.text_y_offset, size, size, text);
     u64 k = 0, count = with_selections ? selections.count : 0;
     i32 start_x = x;
     TextStep step;
@@ -177,7 +134,7 @@ static i32 draw_field_content(i32 x, i32 top, Str text, u32 colour, bool with_se
         const TextSelection *selection = k < count ? array_at<TextSelection>(selections, k) : nullptr;
         if (selection && at == selection_start(*selection)) start_x = step.pen_x;
         if (selection && at == selection_end(*selection)) {
-            draw_selection(canvas, *selection, start_x, step.pen_x, step.pen_y - text_y_offset);
+            draw_selection(canvas, *selection, start_x, step.pen_x, step.pen_y - ui_settings.text_y_offset);
             selection = ++k < count ? array_at<TextSelection>(selections, k) : nullptr;
             if (selection && at == selection_start(*selection)) start_x = step.pen_x;
         }
@@ -187,7 +144,7 @@ static i32 draw_field_content(i32 x, i32 top, Str text, u32 colour, bool with_se
         const TextSelection &last = *array_at<TextSelection>(selections, k);
         // A caret at or past the end of the text stands after its last glyph.
         if (selection_start(last) >= (i64)text.size) start_x = layout.pen_x;
-        draw_selection(canvas, last, start_x, layout.pen_x, layout.pen_y - text_y_offset);
+        draw_selection(canvas, last, start_x, layout.pen_x, layout.pen_y - ui_settings.text_y_offset);
     }
     return layout.size.width;
 }
@@ -222,15 +179,15 @@ static void pick_saved_entry(StrBuf *field, SavedEntry *entry) {
 
 static void draw_saved_list(RowLayout *layout, StrBuf *field, Array *list) {
     Canvas *canvas = window_canvas();
-    i32 row_height = line_height + 2, mark_side = row_height - 2;
+    i32 row_height = ui_settings.line_height + 2, mark_side = row_height - 2;
     layout->stop_frame = true;
     layout->h = row_height;
     for (u64 i = 0; i < list->count; i++) {
-        SavedEntry *entry = saved_entry(list, i);
+        SavedEntry *entry = saved_entry(*list, i);
         i32 top = layout->y;
         bool hovered = top <= layout->mouse_y && layout->mouse_y < top + row_height;
-        draw_text(canvas, layout->x + layout->pad_x, top + text_y_offset, font_size, font_size,
-                  hovered ? ENTRY_HOVERED_COLOUR : ENTRY_COLOUR, str_of(entry->text));
+        draw_text(canvas, layout->x + layout->pad_x, top + ui_settings.text_y_offset, ui_settings.font_size,
+                  ui_settings.font_size, hovered ? ENTRY_HOVERED_COLOUR : ENTRY_COLOUR, str_of(entry->text));
         Rect mark = {layout->x + layout->w - mark_side - 1, top + 1, mark_side, mark_side};
         if (mark_button(layout, mark, entry->active)) {
             layout->click_consumed = true;
@@ -263,18 +220,19 @@ void draw_input_field(RowLayout *layout, Str label, StrBuf *field, bool saved) {
     }
 
     i32 text_top = row.y + layout->pad_y;
-    i32 baseline = text_top + text_y_offset;
-    i32 label_width = draw_text(canvas, row.x + layout->pad_x, baseline, font_size, font_size, LABEL_COLOUR, label).width;
+    i32 baseline = text_top + ui_settings.text_y_offset;
+    i32 size = ui_settings.font_size;
+    i32 label_width = draw_text(canvas, row.x + layout->pad_x, baseline, size, size, LABEL_COLOUR, label).width;
     i32 text_x = row.x + layout->pad_x + label_width;
     u32 colour = hovered ? TEXT_HOVERED_COLOUR : focused ? TEXT_FOCUSED_COLOUR : TEXT_UNFOCUSED_COLOUR;
     i32 text_width = draw_field_content(text_x, text_top, str_of(*field), colour, focused);
 
     if (field == &path_field && completion_match_count() > 0) {
         Str hint = completion_hint(str_of(*field), completion_match(0));
-        draw_text(canvas, text_x + text_width, baseline, font_size, font_size, HINT_COLOUR, hint);
+        draw_text(canvas, text_x + text_width, baseline, size, size, HINT_COLOUR, hint);
     }
 
-    i32 separator = text_top + layout->pad_y + line_height;
+    i32 separator = text_top + layout->pad_y + ui_settings.line_height;
     draw_separator(separator);
     layout->y = separator + 1;
 

@@ -15,10 +15,6 @@ struct RowLayout {
     i32 mouse_x, mouse_y; // relative to the client area
 };
 
-extern bool dropdown_open; // the focused field's list of saved entries is shown
-extern bool path_saved;    // the path text is an active saved folder (as of the last refresh)
-extern bool query_saved;   // the query text is an active saved query (as of the last refresh)
-
 // Draws one input row and, when it is focused and its list is open, the list
 // below it (then stop_frame is set). Clicks focus the row, open or close the
 // list, pick, save and unsave entries. Advances layout->y.
@@ -26,12 +22,3 @@ void draw_input_field(RowLayout *layout, Str label, StrBuf *field, bool saved);
 // A square save mark; true when the left button went down on it this frame
 // (that press is then hidden from the rest of the frame).
 bool mark_button(RowLayout *layout, Rect square, bool saved);
-// Updates the saved flag of the focused field only; the path text is
-// cleaned in place first.
-void refresh_saved_flags();
-
-// The saved list that goes with a field, or null.
-Array *saved_list_of(StrBuf *field);
-// After the text of a field changed: its saved flag, its list's file and a
-// new search.
-void field_text_changed(StrBuf *field);

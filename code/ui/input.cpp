@@ -1,16 +1,18 @@
 #include "ui/input.h"
 
-#include "app/main.h"
-#include "app/saved.h"
-#include "app/settings.h"
+#include <cstring>
+
 #include "search/search.h"
 #include "ui/edit.h"
 #include "ui/effects.h"
-#include "ui/field.h"
+#include "ui/state.h"
 
 KeyState *key_table;
 Array key_queue;
 Array pointer_queue;
+bool dropdown_open;
+bool path_saved;
+bool query_saved;
 
 // The buttons and the wheel of each pointer point at their motion entry's
 // position; the second pointer's entries exist but nothing feeds them.
@@ -33,6 +35,15 @@ void input_init() {
 
 bool key_held(u16 code) { return key_table && code < KEY_TABLE_SIZE && (key_table[code].flags & KEY_DOWN); }
 bool key_pressed(u16 code) { return key_table && code < KEY_TABLE_SIZE && (key_table[code].flags & KEY_PRESSED); }
+
+void consume_press(u16 code) {
+    if (key_table && code < KEY_TABLE_SIZE) key_table[code].flags &= (u8)~KEY_PRESSED;
+}
+
+static u8 held_modifiers() {
+    return (u8)((key_held(OS_KEY_SHIFT) ? EDIT_SHIFT : 0) | (key_held(OS_KEY_CONTROL) ? EDIT_CONTROL : 0) |
+                (key_held(OS_KEY_ALT) ? EDIT_ALT : 0));
+}
 
 static void clear_transitions(KeyState *key) {
     key->flags &= KEY_DOWN;
@@ -79,9 +90,41 @@ static void record_press_or_release(u16 code, bool down, KeyPos position, u64 no
     array_push(&key_queue, sizeof(u16), &code);
 }
 
+Array *saved_list_of(StrBuf *field) {
+    if (field == &path_field) return &saved_paths;
+    if (field == &query_field) return &saved_queries;
+    return nullptr;
+}
+
+static bool has_active_entry(const Array &list, Str text) {
+    for (u64 i = 0; i < list.count; i++) {
+        if (saved_entry(list, i)->active && str_equal(str_of(saved_entry(list, i)->text), text)) return true;
+    }
+    return false;
+}
+
+void refresh_saved_flags() {
+    if (focused_field == &path_field) {
+        Str cleaned = str_normalize_path(str_of(path_field), true);
+        if (cleaned.size) memmove(path_field.data, cleaned.data, cleaned.size);
+        path_field.size = cleaned.size;
+        if (path_field.data) path_field.data[path_field.size] = 0;
+        path_saved = has_active_entry(saved_paths, str_of(path_field));
+    } else if (focused_field == &query_field) {
+        query_saved = has_active_entry(saved_queries, str_of(query_field));
+    }
+}
+
+void field_text_changed(StrBuf *field) {
+    refresh_saved_flags();
+    Array *list = saved_list_of(field);
+    if (list) ui_effects.write_saved_list(list);
+    search_request(str_of(path_field), str_of(query_field), ui_settings.search);
+}
+
 static void scroll_results(i32 steps) {
     i32 client_height = main_window ? main_window->client_h : 0;
-    i32 rows = (i32)((f64)client_height * 0.2 / (f64)line_height);
+    i32 rows = (i32)((f64)client_height * 0.2 / (f64)ui_settings.line_height);
     if (rows < 1) rows = 1;
     i32 scroll = result_scroll.load() - rows * steps;
     result_scroll.store(scroll < 0 ? 0 : scroll);
@@ -119,7 +162,7 @@ static void route_key(OsEvent *event) {
         select_only(0, (i32)focused_field->size);
     } else if (field) {
         dropdown_open = false;
-        if (edit_text_field(field, event)) field_text_changed(field);
+        if (edit_text_field(field, event, held_modifiers())) field_text_changed(field);
     }
     if (fresh_press && key == OS_KEY_ESCAPE) open_program_folder();
 }
@@ -129,7 +172,7 @@ static void route_character(OsEvent *event) {
     u32 code = event->character.code;
     if (!field || code == '\t' || code == '\n') return;
     dropdown_open = false;
-    if (edit_text_field(field, event)) field_text_changed(field);
+    if (edit_text_field(field, event, held_modifiers())) field_text_changed(field);
 }
 
 void handle_os_event(OsEvent *event) {

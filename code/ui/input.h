@@ -44,3 +44,19 @@ void handle_os_event(OsEvent *event);
 bool key_held(u16 code);
 // KEY_PRESSED of a key or button: it went down during this frame.
 bool key_pressed(u16 code);
+// Hides this frame's press of a key or button from the rest of the frame:
+// the widget that acted on it consumes it.
+void consume_press(u16 code);
+
+extern bool dropdown_open; // the focused field's list of saved entries is shown
+extern bool path_saved;    // the path text is an active saved folder (as of the last refresh)
+extern bool query_saved;   // the query text is an active saved query (as of the last refresh)
+
+// The saved list that goes with a field, or null.
+Array *saved_list_of(StrBuf *field);
+// Updates the saved flag of the focused field only; the path text is
+// cleaned in place first.
+void refresh_saved_flags();
+// After the text of a field changed: its saved flag, its list's file and a
+// new search.
+void field_text_changed(StrBuf *field);

@@ -2,13 +2,12 @@
 
 #include <initializer_list>
 
-#include "app/main.h"
-#include "app/settings.h"
 #include "foundation/number.h"
 #include "render/text.h"
 #include "search/search.h"
 #include "ui/effects.h"
 #include "ui/input.h"
+#include "ui/state.h"
 
 const u32 SEARCHING_FRAME_COLOUR = 0xFFFFFF00;
 const u32 MATCHING_COMPLETION_COLOUR = 0xFF00FFFF;
@@ -37,7 +36,8 @@ struct ViewFrame {
 };
 
 static i32 draw_row_text(ViewFrame *view, i32 x, u32 colour, Str text) {
-    return draw_text(view->canvas, x, view->y + text_y_offset, font_size, font_size, colour, text).width;
+    i32 size = ui_settings.font_size;
+    return draw_text(view->canvas, x, view->y + ui_settings.text_y_offset, size, size, colour, text).width;
 }
 
 static void fill(ViewFrame *view, Rect rect, u32 colour) { fill_rect(view->canvas, view->clip, rect, colour); }
@@ -53,14 +53,14 @@ static void draw_searching_frame(ViewFrame *view, i32 top) {
 static void draw_completions(ViewFrame *view, u64 count, Str (*entry)(u64), u32 colour) {
     for (u64 i = 0; i < count && view->y < view->height; i++) {
         draw_row_text(view, COMPLETION_X, colour, entry(i));
-        view->y += line_height;
+        view->y += ui_settings.line_height;
     }
 }
 
 // Folders in headers leave out what the path field already shows: the
 // bytes up to and including its last "/".
 static u64 shown_folder_prefix() {
-    if (show_full_paths) return 0;
+    if (ui_settings.show_full_paths) return 0;
     Str path = str_normalize_path(str_of(path_field), false);
     u64 prefix = path.size;
     while (prefix > 0 && path.data[prefix - 1] != '/') prefix--;
@@ -71,8 +71,9 @@ static void draw_header(ViewFrame *view, const ResultFile *file, u64 folder_pref
     Str folder = file->folder;
     u64 skip = folder_prefix < folder.size ? folder_prefix : folder.size;
     i32 name_width = draw_row_text(view, HEADER_X, FILE_NAME_COLOUR, file->name);
-    draw_row_text(view, HEADER_X + name_width + font_size / 2, FOLDER_COLOUR, Str{folder.size - skip, folder.data + skip});
-    view->y += line_height;
+    draw_row_text(view, HEADER_X + name_width + ui_settings.font_size / 2, FOLDER_COLOUR,
+                  Str{folder.size - skip, folder.data + skip});
+    view->y += ui_settings.line_height;
 }
 
 static void run_click(const Str &command_template, const ResultFile *file, const ResultLine *line) {
@@ -87,18 +88,18 @@ static void draw_match(ViewFrame *view, RowLayout *layout, const ResultFile *fil
     strbuf_append(&scratch_text, 1, " ");
     i32 label_width = draw_row_text(view, MATCH_X, ROW_LABEL_COLOUR, str_of(scratch_text));
     // Only the height decides: the whole width of the row reacts.
-    bool hovered = view->y <= layout->mouse_y && layout->mouse_y < view->y + line_height;
+    bool hovered = view->y <= layout->mouse_y && layout->mouse_y < view->y + ui_settings.line_height;
     if (hovered && !layout->click_consumed) {
         if (key_pressed(OS_KEY_MOUSE_LEFT)) {
             layout->click_consumed = true;
-            run_click(left_click_cmd, file, line);
+            run_click(ui_settings.left_click_cmd, file, line);
         } else if (key_pressed(OS_KEY_MOUSE_RIGHT)) {
             layout->click_consumed = true;
-            run_click(right_click_cmd, file, line);
+            run_click(ui_settings.right_click_cmd, file, line);
         }
     }
     draw_row_text(view, MATCH_X + label_width, hovered ? MATCH_HOVERED_COLOUR : MATCH_COLOUR, line->text);
-    view->y += line_height;
+    view->y += ui_settings.line_height;
 }
 
 // From the first row shown; the first visible match always gets its file's
@@ -120,10 +121,11 @@ static void draw_result_rows(ViewFrame *view, RowLayout *layout) {
 // Shows position and proportion only; it does not react to the mouse.
 static void draw_scroll_bar(ViewFrame *view, i32 top) {
     i32 visible = view->height - top;
-    i32 content = (i32)result_line_count() * line_height;
+    i32 content = (i32)result_line_count() * ui_settings.line_height;
     if (content == 0 || visible > content) return;
     i32 thumb_height = visible < content ? (i32)((f32)visible / (f32)content * (f32)visible) : visible;
-    i32 thumb_top = (i32)((f32)line_height * (f32)result_scroll.load() / (f32)content * (f32)visible + (f32)top);
+    i32 thumb_top =
+        (i32)((f32)ui_settings.line_height * (f32)result_scroll.load() / (f32)content * (f32)visible + (f32)top);
     i32 x = view->width - SCROLL_BAR_WIDTH;
     fill(view, Rect{x - 1, top, 1, visible}, SCROLL_SEPARATOR_COLOUR);
     fill(view, Rect{x, top, SCROLL_BAR_WIDTH, visible}, SCROLL_TRACK_COLOUR);

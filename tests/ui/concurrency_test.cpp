@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 
-#include "app/settings.h"
 #include "ui/results_view.h"
 
 namespace {

@@ -149,6 +149,18 @@ TEST_F(EditTest, TypedUnitsAreEncodedAsUtf8) {
     }
 }
 
+TEST_F(EditTest, AHeldHalfBelongsToTheFieldItWasTypedInto) {
+    focus(&query_field, 0, 0);
+    type_unit(0xD83D);
+    stroke(OS_KEY_TAB);
+    type_unit(0xDE00);
+    EXPECT_EQ(text_of(path_field), "\xED\xB8\x80") << "the low half alone, not joined to the query's half";
+    EXPECT_EQ(text_of(query_field), "");
+    stroke(OS_KEY_TAB);
+    type("a");
+    EXPECT_EQ(text_of(query_field), "a") << "the query's half was dropped with the change of field";
+}
+
 TEST_F(EditTest, TypingReplacesTheSelection) {
     set_text(&query_field, "old query");
     focus(&query_field, 0, 9); // as after start-up, a click or Tab

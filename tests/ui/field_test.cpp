@@ -1,7 +1,6 @@
 // The two input rows: geometry, focus and list clicks, saving and unsaving.
 #include "ui_fixture.h"
 
-#include "app/settings.h"
 #include "render/text.h"
 
 #include <algorithm>

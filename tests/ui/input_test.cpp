@@ -2,8 +2,6 @@
 // Tab, Enter, the wheel.
 #include "ui_fixture.h"
 
-#include "app/settings.h"
-
 namespace {
 
 class InputTest : public UiTest {};

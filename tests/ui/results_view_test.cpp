@@ -1,7 +1,6 @@
 // The result view over the stores of a real search of a small folder tree.
 #include "ui_fixture.h"
 
-#include "app/settings.h"
 #include "render/font.h"
 #include "render/text.h"
 #include "ui/results_view.h"

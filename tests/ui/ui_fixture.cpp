@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "app/settings.h"
 #include "render/font.h"
 
 UiRecord ui_record;
@@ -56,6 +55,7 @@ void UiTest::reset() {
     if (!scratch_text.data) scratch_text = strbuf_create(1024);
     focused_field = nullptr;
     selections.count = 0;
+    held_half = HeldHalf{};
     dropdown_open = path_saved = query_saved = false;
     clear_saved_list(&saved_paths);
     clear_saved_list(&saved_queries);

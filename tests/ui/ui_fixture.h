@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "../support/temp_tree.h"
-#include "app/main.h"
-#include "app/saved.h"
 #include "platform/os.h"
 #include "search/search.h"
 #include "search/worker.h"
@@ -18,6 +16,15 @@
 #include "ui/effects.h"
 #include "ui/field.h"
 #include "ui/input.h"
+#include "ui/state.h"
+
+// The interface's settings under the names of the settings file.
+inline i32 &font_size = ui_settings.font_size;
+inline i32 &line_height = ui_settings.line_height;
+inline i32 &text_y_offset = ui_settings.text_y_offset;
+inline bool &show_full_paths = ui_settings.show_full_paths;
+inline Str &left_click_cmd = ui_settings.left_click_cmd;
+inline Str &right_click_cmd = ui_settings.right_click_cmd;
 
 struct UiRecord {
     std::string clipboard;

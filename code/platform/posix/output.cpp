@@ -1,7 +1,5 @@
 // Standard output: the sink of the program's few diagnostic lines.
 #include <cerrno>
-#include <cstdarg>
-#include <cstdio>
 #include <unistd.h>
 
 #include "platform/os.h"
@@ -14,13 +12,4 @@ void os_write_stdout(Str text) {
         if (result <= 0) return;
         written += (u64)result;
     }
-}
-
-void os_print(const char *format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    vprintf(format, arguments);
-    va_end(arguments);
-    // Other lines go straight to the descriptor; keep them in order.
-    fflush(stdout);
 }

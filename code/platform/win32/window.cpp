@@ -4,9 +4,6 @@
 
 #include <shellapi.h>
 
-#include <cstdarg>
-#include <cstdio>
-
 static OsEventCallback event_callback;
 static OsEvent event;
 
@@ -366,12 +363,4 @@ void os_write_stdout(Str text) {
     DWORD written;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data, (DWORD)(text.size < 0xFFFFFFFF ? text.size : 0xFFFFFFFF),
               &written, nullptr);
-}
-
-void os_print(const char *format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    vprintf(format, arguments);
-    va_end(arguments);
-    fflush(stdout);
 }

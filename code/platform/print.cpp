@@ -1,5 +1,5 @@
-#include "app/print.h"
-
+// Formatted lines on standard output, the same on every system: stb_sprintf
+// in 1024-byte pieces to os_write_stdout.
 #include <cstdarg>
 
 #define STB_SPRINTF_IMPLEMENTATION
@@ -15,7 +15,7 @@ static char *write_piece(const char *bytes, void *user, int length) {
     return (char *)user;
 }
 
-void print_line(const char *format, ...) {
+void os_print(const char *format, ...) {
     char buffer[STB_SPRINTF_MIN];
     va_list arguments;
     va_start(arguments, format);

@@ -1,9 +1,7 @@
-#include "ui/effects.h"
-
 #include "app/click.h"
+#include "app/main.h"
 #include "app/saved.h"
-#include "platform/os.h"
 
-UiEffects ui_effects = {
+const UiEffects app_effects = {
     os_get_clipboard_text, os_set_clipboard_text, os_shell_open, write_saved_list, expand_click_command,
 };

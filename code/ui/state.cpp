@@ -1,0 +1,12 @@
+#include "ui/state.h"
+
+#include "ui/effects.h"
+
+UiSettings ui_settings;
+OsWindow *main_window;
+StrBuf path_field;
+StrBuf query_field;
+StrBuf scratch_text;
+Array saved_paths;
+Array saved_queries;
+UiEffects ui_effects;

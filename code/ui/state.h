@@ -1,0 +1,35 @@
+// What the interface works on. The application creates it at start-up: it
+// opens the window, fills the field texts and the saved lists, and hands over
+// the settings the interface follows.
+#pragma once
+
+#include "foundation/base.h"
+#include "platform/os.h"
+#include "search/search.h"
+
+// Text metrics and options, filled by the application from its settings
+// before the first frame; the defaults are those of an empty settings file.
+struct UiSettings {
+    i32 font_size = 14;     // pixel size of all text
+    i32 line_height = 15;   // pixels between list rows
+    i32 text_y_offset = 12; // row top to text baseline
+    bool show_full_paths = false;
+    Str left_click_cmd;  // click command templates
+    Str right_click_cmd;
+    SearchOptions search; // given with every search request
+};
+
+struct SavedEntry {
+    u8 active; // 0 once unsaved: kept for this run, not written
+    StrBuf text;
+};
+
+inline SavedEntry *saved_entry(const Array &list, u64 index) { return array_at<SavedEntry>(list, index); }
+
+extern UiSettings ui_settings;
+extern OsWindow *main_window;
+extern StrBuf path_field;   // the folder to search
+extern StrBuf query_field;  // the text to search for
+extern StrBuf scratch_text; // row labels and click commands
+extern Array saved_paths;   // of SavedEntry, the path field's saved folders
+extern Array saved_queries; // of SavedEntry, the query field's saved queries
