@@ -50,7 +50,7 @@ TEST(Watch, ChangesAnywhereBelowTheFolderAreReportedRelativeToIt) {
     // walk does right after asking for it.
     for (const char *below : {"sub", "sub/deep"}) {
         EXPECT_TRUE(os_watch_folder(watch, str_view(tree.at(below))));
-        os_list_folder(str_view(tree.at(below)), [](Str, Str, u64, bool) { return true; });
+        os_list_folder(str_view(tree.at(below)), [](void *, Str, Str, u64, u8) { return true; }, nullptr);
     }
 
     struct Case {
