@@ -36,30 +36,51 @@ static bool left_click_set;
 static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 static bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Digits anywhere in the text, in order; a leading "-" makes it negative.
+// Font sizes from 1 up stay within these; smaller ones could not be read and
+// larger ones cost seconds of rasterising per glyph.
+static const i32 MIN_FONT_SIZE = 6;
+static const i32 MAX_FONT_SIZE = 200;
+// Row heights and text offsets stay within this many pixels either way, so
+// that no row position of the layout comes near the 32-bit range.
+static const i32 MAX_ROW_PIXELS = 1000;
+
+// Digits anywhere in the text, in order; a leading "-" makes it negative,
+// and 0 or less keeps the default text metrics (see load_settings_in).
 static i32 read_font_size(Str value) {
-    u32 magnitude = 0;
+    i32 magnitude = 0;
     for (u64 i = 0; i < value.size; i++) {
-        if (is_digit(value.data[i])) magnitude = magnitude * 10 + (u32)(value.data[i] - '0');
+        if (!is_digit(value.data[i])) continue;
+        magnitude = magnitude * 10 + (value.data[i] - '0');
+        if (magnitude > MAX_FONT_SIZE) magnitude = MAX_FONT_SIZE; // saturates: later digits only grow it
     }
     bool negative = value.size > 0 && value.data[0] == '-';
-    return (i32)(negative ? 0u - magnitude : magnitude);
+    if (negative || magnitude == 0) return 0;
+    return magnitude < MIN_FONT_SIZE ? MIN_FONT_SIZE : magnitude;
 }
 
-// A multiple of the font size in force, truncated toward zero; products
-// beyond the 32-bit range stop at its ends.
+// A multiple of the font size in force, truncated toward zero and kept
+// within MAX_ROW_PIXELS either way.
 static i32 read_font_factor(Str value) {
     f64 pixels = std::trunc(str_to_f64(value) * font_size);
-    if (!(pixels > -2147483648.0)) return pixels < 0 ? INT32_MIN : 0;
-    if (pixels > 2147483647.0) return INT32_MAX;
+    if (!(pixels > -MAX_ROW_PIXELS)) return pixels < 0 ? -MAX_ROW_PIXELS : 0; // NaN too
+    if (pixels > MAX_ROW_PIXELS) return MAX_ROW_PIXELS;
     return (i32)pixels;
 }
 
+static i64 saturating_add(i64 a, i64 b) {
+    i64 sum;
+    return __builtin_add_overflow(a, b, &sum) ? (b < 0 ? INT64_MIN : INT64_MAX) : sum;
+}
+static i64 saturating_multiply(i64 a, i64 b) { // a, b >= 0
+    i64 product;
+    return __builtin_mul_overflow(a, b, &product) ? INT64_MAX : product;
+}
+
 // A sum of terms such as "10MB", "- 512k" or "2 G"; reading stops at the
-// first term that does not start with a digit. Sums wrap like 64-bit
-// unsigned numbers instead of overflowing.
+// first term that does not start with a digit. Numbers, units and the sum
+// stop at the ends of the 64-bit range instead of wrapping.
 static i64 read_byte_size(Str value) {
-    u64 total = 0;
+    i64 total = 0;
     u64 i = 0;
     auto skip_blanks = [&]() {
         while (i < value.size && is_blank(value.data[i])) i++;
@@ -71,23 +92,25 @@ static i64 read_byte_size(Str value) {
             skip_blanks();
         }
         if (i >= value.size || !is_digit(value.data[i])) break;
-        u64 number = 0;
-        while (i < value.size && is_digit(value.data[i])) number = number * 10 + (u64)(value.data[i++] - '0');
+        i64 number = 0;
+        while (i < value.size && is_digit(value.data[i])) {
+            number = saturating_add(saturating_multiply(number, 10), value.data[i++] - '0');
+        }
         skip_blanks();
         if (i < value.size) {
             switch (value.data[i++]) {
-            case 'K': case 'k': number *= 1000ull; break;
-            case 'M': case 'm': number *= 1000000ull; break;
-            case 'G': case 'g': number *= 1000000000ull; break;
-            case 'T': case 't': number *= 1000000000000ull; break;
+            case 'K': case 'k': number = saturating_multiply(number, 1000ll); break;
+            case 'M': case 'm': number = saturating_multiply(number, 1000000ll); break;
+            case 'G': case 'g': number = saturating_multiply(number, 1000000000ll); break;
+            case 'T': case 't': number = saturating_multiply(number, 1000000000000ll); break;
             default: break;
             }
             if (i < value.size && (value.data[i] == 'B' || value.data[i] == 'b')) i++;
             skip_blanks();
         }
-        total += negative ? 0 - number : number;
+        total = saturating_add(total, negative ? -number : number);
     }
-    return (i64)total;
+    return total;
 }
 
 static void note_font_tried(Str path) {

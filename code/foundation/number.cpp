@@ -21,24 +21,31 @@ bool str_to_bool(Str text) {
 
 static u32 digit_value(char c) { return (c >= '1' && c <= '9') ? (u32)(c - '0') : 0; }
 
+// Digits past these limits no longer change the result: the whole part stops
+// growing and fraction digits beyond the precision of a double are dropped.
+static const f64 MAX_WHOLE = 1e18;
+static const u64 MAX_FRACTION_DIGITS = 18;
+
 f64 str_to_f64(Str text) {
     if (text.size == 0) return 0.0;
     bool negative = text.data[0] == '-';
     if (negative && text.size == 1) return -0.0;
     u64 i = negative ? 1 : 0;
 
-    u32 whole = 0;
-    while (i < text.size && text.data[i] != '.') whole = whole * 10 + digit_value(text.data[i++]);
-    f64 result = (f64)(i32)whole;
+    f64 result = 0.0;
+    while (i < text.size && text.data[i] != '.') {
+        result = result * 10.0 + digit_value(text.data[i++]);
+        if (result > MAX_WHOLE) result = MAX_WHOLE;
+    }
 
     if (i < text.size) {
         i++; // the "."
-        f32 fraction = 0.0f;
-        u64 fraction_digits = 0;
-        for (; i < text.size; i++, fraction_digits++) fraction = fraction * 10.0f + (f32)digit_value(text.data[i]);
-        f64 scaled = (f64)fraction;
-        for (u64 d = 0; d < fraction_digits; d++) scaled /= 10.0;
-        result += scaled;
+        u64 fraction = 0, scale = 1;
+        for (u64 digits = 0; i < text.size && digits < MAX_FRACTION_DIGITS; i++, digits++) {
+            fraction = fraction * 10 + digit_value(text.data[i]);
+            scale *= 10;
+        }
+        result += (f64)fraction / (f64)scale;
     }
     return negative ? -result : result;
 }

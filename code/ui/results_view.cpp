@@ -121,7 +121,7 @@ static void draw_result_rows(ViewFrame *view, RowLayout *layout) {
 // Shows position and proportion only; it does not react to the mouse.
 static void draw_scroll_bar(ViewFrame *view, i32 top) {
     i32 visible = view->height - top;
-    i32 content = (i32)result_line_count() * ui_settings.line_height;
+    i64 content = (i64)result_line_count() * ui_settings.line_height; // beyond 32 bits for millions of rows
     if (content == 0 || visible > content) return;
     i32 thumb_height = visible < content ? (i32)((f32)visible / (f32)content * (f32)visible) : visible;
     i32 thumb_top =

@@ -72,7 +72,20 @@ TEST_F(SettingsFile, EntriesAndValues) {
         {"font_size -3\nline_height 2\ntext_y_offset 1", [](Settings &) {}},
         {"font_size abc\nline_height 2", [](Settings &) {}},
         {"font_size 1x4", [](Settings &s) { s.font_size = 14, s.line_height = 14, s.text_y_offset = 0; }},
-        {"font_size 100\nline_height 99999999", [](Settings &s) { s.font_size = 100, s.line_height = INT32_MAX, s.text_y_offset = 0; }},
+        // Sizes below 6 become 6, above 200 become 200; 0 keeps the defaults.
+        {"font_size 0\nline_height 2", [](Settings &) {}},
+        {"font_size 1", [](Settings &s) { s.font_size = s.line_height = 6, s.text_y_offset = 0; }},
+        {"font_size 5\nline_height 2", [](Settings &s) { s.font_size = 6, s.line_height = 12, s.text_y_offset = 0; }},
+        {"font_size 6", [](Settings &s) { s.font_size = s.line_height = 6, s.text_y_offset = 0; }},
+        {"font_size 200", [](Settings &s) { s.font_size = s.line_height = 200, s.text_y_offset = 0; }},
+        {"font_size 201\nline_height 1.5", [](Settings &s) { s.font_size = 200, s.line_height = 300, s.text_y_offset = 0; }},
+        {"font_size 100000", [](Settings &s) { s.font_size = s.line_height = 200, s.text_y_offset = 0; }},
+        {"font_size 99999999999", [](Settings &s) { s.font_size = s.line_height = 200, s.text_y_offset = 0; }},
+        {"font_size -99999999999", [](Settings &) {}},
+        // Row heights and text offsets stay within 1000 pixels either way.
+        {"font_size 100\nline_height 10\ntext_y_offset 10.01", [](Settings &s) { s.font_size = 100, s.line_height = s.text_y_offset = 1000; }},
+        {"font_size 100\nline_height 99999999\ntext_y_offset -99999999",
+         [](Settings &s) { s.font_size = 100, s.line_height = 1000, s.text_y_offset = -1000; }},
         // A key alone takes the next line as its value.
         {"show_full_paths\nfont_size 20", [](Settings &) {}},
         {"show_full_paths\n\n\n   yes\nfont_size 20", [](Settings &s) { s.show_full_paths = true, s.font_size = s.line_height = 20, s.text_y_offset = 0; }},
@@ -99,6 +112,11 @@ TEST_F(SettingsFile, EntriesAndValues) {
         {"max_file_size", [](Settings &s) { s.max_file_size = 0; }},
         {"max_file_size none", [](Settings &s) { s.max_file_size = 0; }},
         {"max_file_size 5 M x 9", [](Settings &s) { s.max_file_size = 5000000; }},
+        // Digits, units and sums stop at the end of the 64-bit range.
+        {"max_file_size 99999999999999999999", [](Settings &s) { s.max_file_size = INT64_MAX; }},
+        {"max_file_size 9999999T", [](Settings &s) { s.max_file_size = INT64_MAX; }},
+        {"max_file_size 9000000T 9000000T -1", [](Settings &s) { s.max_file_size = INT64_MAX - 1; }},
+        {"max_file_size -99999999999999999999k 5k", [](Settings &s) { s.max_file_size = 0; }},
     };
     for (const auto &c : cases) {
         Settings expected;
@@ -110,11 +128,13 @@ TEST_F(SettingsFile, EntriesAndValues) {
     }
 }
 
-TEST_F(SettingsFile, NumbersTooLargeForTheirTypesStayDefined) {
+TEST_F(SettingsFile, NumbersTooLargeForTheirTypesSaturate) {
     Settings s = load("font_size 99999999999999\nline_height 9999999999.999999999999999999999999999999999999999999999\n"
                       "text_y_offset -99999999\nmax_file_size 99999999999999999999999T + 9999999999999999T");
-    EXPECT_GT(s.line_height, 0);
-    EXPECT_GE(s.max_file_size, 0);
+    EXPECT_EQ(s.font_size, 200);
+    EXPECT_EQ(s.line_height, 1000);
+    EXPECT_EQ(s.text_y_offset, -1000);
+    EXPECT_EQ(s.max_file_size, INT64_MAX);
 }
 
 TEST_F(SettingsFile, MissingFileKeepsEveryDefault) {

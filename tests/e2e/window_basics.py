@@ -35,8 +35,9 @@ class WindowTest(harness.VorrexTest):
         # 0, so the texts stand above their rows' tops and cross the
         # separator above them. A broken file gives the defaults.
         broken = b"\xff\x00font_size abc\nfont_file \"nowhere/none.ttf\"\nline_height\n"
+        # Sizes below 6 become 6.
         for settings, line_height, clear_from in (("", 15, 0), ("font_size 20\n", 20, 500),
-                                                  (broken, 15, 0)):
+                                                  ("font_size 3\n", 6, 500), (broken, 15, 0)):
             with self.subTest(settings=settings):
                 vorrex = self.start_quiet(settings)
                 path_separator = line_height + 8
@@ -55,6 +56,23 @@ class WindowTest(harness.VorrexTest):
                     self.assertEqual(set(image.row(y, clear_from)), {SEPARATOR},
                                      "separator at y=%d" % y)
                 self.assertEqual(vorrex.close(), 0)
+
+    def test_numbers_beyond_every_limit_keep_the_program_working(self):
+        # The font size stops at 200 and the row metrics at 1000 pixels, so
+        # typing stays quick and no position overflows (the sanitizer builds
+        # fail the test on an overflow).
+        settings = ("font_size 99999999999\nline_height 99999999\ntext_y_offset -99999999\n"
+                    "max_file_size 99999999999999999999999T\n")
+        tree = self.make_tree({"a.txt": "needle\n" * 50})
+        vorrex = self.start(settings=settings, saved_paths=tree, saved_queries="needle")
+        vorrex.focus()
+        vorrex.type("ab")
+        vorrex.wait_for_file("saved_queries.txt", b"ab")
+        vorrex.resize(700, 500)
+        vorrex.wheel(towards_user=True, notches=3)
+        vorrex.type("c")
+        vorrex.wait_for_file("saved_queries.txt", b"abc")
+        self.assertEqual(vorrex.close(), 0)
 
     def test_a_resized_window_is_drawn_at_its_new_size(self):
         vorrex = self.start_quiet()
