@@ -57,3 +57,25 @@ u64 completion_match_count();
 Str completion_match(u64 index);
 u64 completion_other_count();
 Str completion_other(u64 index);
+
+// How far the job of the rows' request got, for the status line.
+enum SearchState : u8 {
+    SEARCH_WAITING,   // the latest request is not taken yet
+    SEARCH_NO_QUERY,  // the path names a folder and the query is empty
+    SEARCH_RUNNING,
+    SEARCH_FINISHED,
+    SEARCH_NO_FOLDER, // the path names no folder: its completions are listed
+};
+// Files passed over, by why.
+enum SkipReason : u8 { SKIPPED_BINARY, SKIPPED_IGNORED, SKIPPED_TOO_LARGE, SKIPPED_UNREADABLE, SKIP_REASONS };
+struct SearchSummary {
+    u8 state; // SearchState
+    u64 matches;
+    u64 files_with_matches;
+    u64 files_searched;
+    u64 skipped[SKIP_REASONS];
+    u64 elapsed_us; // of a finished search
+};
+// Inside a reading span: the counts so far of the rows' request (all 0 and
+// SEARCH_WAITING while the latest request is not taken).
+SearchSummary result_summary();

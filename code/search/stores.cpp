@@ -79,6 +79,13 @@ static std::atomic<u64> reader_generation{0};
 static std::atomic<u64> generation_request{0};
 static std::atomic<u64> latest_request{0};
 
+// The status of the published generation; only the worker writes them.
+static std::atomic<u8> job_state{SEARCH_WAITING};
+static std::atomic<u64> job_elapsed_us{0};
+static std::atomic<u64> match_count{0};
+static std::atomic<u64> matched_file_count{0};
+static std::atomic<u64> skipped_counts[SKIP_REASONS];
+
 // The interface thread's view of the span it reads. Spans may nest (a key
 // handler reading the completions inside a frame's span); the outermost one
 // counts.
@@ -93,6 +100,11 @@ u64 results_hide_for_request() {
 
 void results_retire(u64 request) {
     for (Store *store : all_stores) store->count.store(0, std::memory_order_release);
+    job_state.store(SEARCH_WAITING, std::memory_order_release);
+    job_elapsed_us.store(0, std::memory_order_relaxed);
+    match_count.store(0, std::memory_order_relaxed);
+    matched_file_count.store(0, std::memory_order_relaxed);
+    for (auto &skipped : skipped_counts) skipped.store(0, std::memory_order_relaxed);
     generation_request.store(request, std::memory_order_seq_cst);
     u64 old = published_generation.load(std::memory_order_relaxed);
     published_generation.store(old + 1, std::memory_order_seq_cst);
@@ -109,7 +121,22 @@ bool append_result_file(const ResultFile &file, u32 *index) {
     return store_push(&result_files_store, &file);
 }
 
-bool append_result_line(const ResultLine &line) { return store_push(&result_lines_store, &line); }
+bool append_result_line(const ResultLine &line) {
+    if (!store_push(&result_lines_store, &line)) return false;
+    std::atomic<u64> &counted = line.is_file_header ? matched_file_count : match_count;
+    counted.store(counted.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    return true;
+}
+
+void publish_search_state(SearchState state, u64 elapsed_us) {
+    job_elapsed_us.store(elapsed_us, std::memory_order_relaxed);
+    job_state.store(state, std::memory_order_release);
+}
+
+void count_skipped_file(SkipReason reason) {
+    std::atomic<u64> &counted = skipped_counts[reason];
+    counted.store(counted.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
 
 bool append_completion(bool matches_prefix, Str name) {
     return store_push(matches_prefix ? &completion_matches_store : &completion_others_store, &name);
@@ -153,3 +180,15 @@ Str completion_match(u64 index) { return *(const Str *)store_at(&completion_matc
 u64 completion_other_count() { return completion_others_store.count.load(std::memory_order_acquire); }
 
 Str completion_other(u64 index) { return *(const Str *)store_at(&completion_others_store, index); }
+
+SearchSummary result_summary() {
+    SearchSummary summary = {};
+    if (!lines_visible) return summary;
+    summary.state = job_state.load(std::memory_order_acquire);
+    summary.elapsed_us = job_elapsed_us.load(std::memory_order_relaxed);
+    summary.matches = match_count.load(std::memory_order_relaxed);
+    summary.files_with_matches = matched_file_count.load(std::memory_order_relaxed);
+    summary.files_searched = result_file_count();
+    for (u32 i = 0; i < SKIP_REASONS; i++) summary.skipped[i] = skipped_counts[i].load(std::memory_order_relaxed);
+    return summary;
+}

@@ -23,3 +23,7 @@ u64 search_requests_taken();
 bool append_result_file(const ResultFile &file, u32 *index);
 bool append_result_line(const ResultLine &line);
 bool append_completion(bool matches_prefix, Str name);
+// The job's progress for the status line; the counts of files searched and
+// of matches follow the appends. Reset when the next request is taken.
+void publish_search_state(SearchState state, u64 elapsed_us);
+void count_skipped_file(SkipReason reason);

@@ -63,12 +63,21 @@ bool match_file(void *context, Str folder, Str name, u64 size, u8 kind) {
     // Where listings carry sizes this spares opening a file that is too
     // large; the read applies the limit to the opened file in any case.
     u64 limit = walk->options.max_file_size;
-    if (limit > 0 && size > limit) return true;
+    if (limit > 0 && size > limit) {
+        count_skipped_file(SKIPPED_TOO_LARGE);
+        return true;
+    }
     Str path = join_path(walk->arena, folder, name);
     if (!path.data) return true;
     FileScan scan = {walk->arena};
     scan.contents = os_read_file_up_to(path, limit);
-    if (!scan.contents.data) return true;
+    if (!scan.contents.data) {
+        // Only a refused read costs the second look at the file.
+        OsFileStat stat;
+        bool too_large = limit > 0 && os_file_stat(path, &stat) && stat.size > limit;
+        count_skipped_file(too_large ? SKIPPED_TOO_LARGE : SKIPPED_UNREADABLE);
+        return true;
+    }
     ResultFile file = {reported_folder(walk, folder), str_copy(walk->arena, name)};
     if (append_result_file(file, &scan.file_index)) scan_lines(scan.contents, walk->query, add_match_row, &scan);
     os_free_file(&scan.contents);

@@ -71,14 +71,21 @@ bool search_take_request(SearchJob *job) {
 void run_search_job(const SearchJob &job) {
     Str path = job.path;
     if (path.size && path.data[path.size - 1] != '/' && os_path_exists(path)) {
-        if (job.query.size == 0) return;
+        if (job.query.size == 0) {
+            publish_search_state(SEARCH_NO_QUERY, 0);
+            return;
+        }
+        i64 start = os_get_ticks();
+        publish_search_state(SEARCH_RUNNING, 0);
         search_running.store(1, std::memory_order_release);
         search_walk.arena = &search_arena;
         walk_search(&search_walk, path, job.query, job.options);
         search_running.store(0, std::memory_order_release);
+        publish_search_state(SEARCH_FINISHED, os_get_microseconds((u64)(os_get_ticks() - start)));
         return;
     }
     list_completions(&search_arena, path);
+    publish_search_state(SEARCH_NO_FOLDER, 0);
 }
 
 void search_run_now(Str path, Str query, const SearchOptions &options) {

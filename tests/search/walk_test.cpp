@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 
 #include <algorithm>
@@ -210,6 +212,52 @@ TEST(Job, ChoiceOfSearchCompletionOrNothing) {
         EXPECT_EQ(completion_total(), c.completions) << c.path;
         EXPECT_EQ(search_running.load(), 0);
     }
+}
+
+static SearchSummary summary_of(const std::string &path, const std::string &query, u64 limit = 0) {
+    search_run_now(str_view(path), str_view(query), SearchOptions{limit});
+    results_begin_read();
+    SearchSummary summary = result_summary();
+    results_end_read();
+    return summary;
+}
+
+TEST(Job, TheSummaryCountsWhatTheSearchDid) {
+    TempTree tree;
+    tree.file("dir/a", "needle\nneedle\nhay");
+    tree.file("dir/sub/b", "needle");
+    tree.file("dir/sub/c", "hay");
+    tree.file("dir/big", "needle" + std::string(200, '.'));
+    tree.file("dir/locked", "needle");
+    chmod(tree.at("dir/locked").c_str(), 0);
+    bool root = geteuid() == 0; // reads every file whatever its mode
+
+    SearchSummary found = summary_of(tree.at("dir"), "needle", 100);
+    EXPECT_EQ(found.state, SEARCH_FINISHED);
+    EXPECT_EQ(found.matches, root ? 4u : 3u);
+    EXPECT_EQ(found.files_with_matches, root ? 3u : 2u);
+    EXPECT_EQ(found.files_searched, root ? 4u : 3u);
+    EXPECT_EQ(found.skipped[SKIPPED_TOO_LARGE], 1u);
+    EXPECT_EQ(found.skipped[SKIPPED_UNREADABLE], root ? 0u : 1u);
+    EXPECT_EQ(found.skipped[SKIPPED_BINARY] + found.skipped[SKIPPED_IGNORED], 0u);
+
+    SearchSummary none = summary_of(tree.at("dir/sub"), "absent");
+    EXPECT_EQ(none.state, SEARCH_FINISHED);
+    EXPECT_EQ(none.matches + none.files_with_matches + none.skipped[SKIPPED_TOO_LARGE], 0u);
+    EXPECT_EQ(none.files_searched, 2u);
+
+    EXPECT_EQ(summary_of(tree.at("dir"), "").state, SEARCH_NO_QUERY);
+    EXPECT_EQ(summary_of(tree.at("nowhere"), "needle").state, SEARCH_NO_FOLDER);
+    EXPECT_EQ(summary_of(tree.at("dir/"), "needle").state, SEARCH_NO_FOLDER);
+
+    // A raised request that is not taken yet has no summary.
+    search_request(str_view(tree.at("dir")), S("needle"), SearchOptions{});
+    results_begin_read();
+    SearchSummary waiting = result_summary();
+    results_end_read();
+    EXPECT_EQ(waiting.state, SEARCH_WAITING);
+    EXPECT_EQ(waiting.matches + waiting.files_searched, 0u);
+    chmod(tree.at("dir/locked").c_str(), 0644);
 }
 
 TEST(Job, ARaisedRequestHidesTheRowsAndScrollsToTheTop) {
