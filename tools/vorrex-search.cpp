@@ -1,9 +1,10 @@
-// vorrex-search [--max-file-size BYTES] FOLDER QUERY
+// vorrex-search [OPTIONS] FOLDER QUERY
+// vorrex-search [OPTIONS] -e PATTERN FOLDER
 //
 // Runs the program's folder search once and prints every match row in result
 // order as PATH:ROW:COLUMN:TEXT, the form editors read as a list of places.
 // Exit status: 0 when a row was printed, 1 when none, 2 on a usage error, an
-// empty query or a FOLDER that is not a folder.
+// empty query, an invalid pattern or a FOLDER that is not a folder.
 #include <cstdio>
 #include <cstring>
 
@@ -11,12 +12,11 @@
 #include "search/search.h"
 #include "search/worker.h"
 
-static const char USAGE[] = "usage: vorrex-search [--max-file-size BYTES] FOLDER QUERY\n";
-
-static int fail(const char *message) {
-    fputs(message, stderr);
-    return 2;
-}
+// What the command line asks for.
+struct Invocation {
+    SearchOptions options;
+    const char *pattern = nullptr; // from -e
+};
 
 // Digits only; false for anything else or a value beyond i64.
 static bool parse_size(const char *text, u64 *value) {
@@ -30,6 +30,100 @@ static bool parse_size(const char *text, u64 *value) {
     }
     *value = number;
     return true;
+}
+
+static bool ignore_case(Invocation *call, const char *) {
+    call->options.match.ignore_case = IGNORE_CASE_YES;
+    return true;
+}
+
+static bool smart_case(Invocation *call, const char *) {
+    call->options.match.ignore_case = IGNORE_CASE_SMART;
+    return true;
+}
+
+static bool whole_words(Invocation *call, const char *) {
+    call->options.match.whole_word = true;
+    return true;
+}
+
+static bool pattern(Invocation *call, const char *value) {
+    call->pattern = value;
+    call->options.match.regex = true;
+    return true;
+}
+
+static bool max_file_size(Invocation *call, const char *value) {
+    return parse_size(value, &call->options.max_file_size);
+}
+
+// The options, in the order the usage line lists them. A short name may be
+// bundled with others ("-iw"); an option with a value takes the rest of its
+// argument or else the next one ("-ePATTERN", "-e PATTERN").
+struct OptionSpec {
+    char short_name;        // 0: none
+    const char *long_name;  // null: none
+    const char *value_name; // null: a flag
+    bool (*apply)(Invocation *call, const char *value); // false: the value is invalid
+};
+
+static const OptionSpec OPTIONS[] = {
+    {'i', "--ignore-case", nullptr, ignore_case},
+    {'S', "--smart-case", nullptr, smart_case},
+    {'w', "--word-regexp", nullptr, whole_words},
+    {'e', "--regexp", "PATTERN", pattern},
+    {0, "--max-file-size", "BYTES", max_file_size},
+};
+
+static int usage_error() {
+    fputs("usage: vorrex-search [-i|-S] [-w] [--max-file-size BYTES] FOLDER QUERY | [OPTIONS] -e PATTERN FOLDER\n",
+          stderr);
+    return 2;
+}
+
+static int fail(const char *message) {
+    fputs(message, stderr);
+    return 2;
+}
+
+// Reads the options before FOLDER; `--` ends them. Returns the index of the
+// first argument that is no option, or 0 on a usage error.
+static int parse_options(int argc, char **argv, Invocation *call) {
+    int next = 1;
+    while (next < argc && argv[next][0] == '-' && argv[next][1] != 0) {
+        const char *argument = argv[next++];
+        if (strcmp(argument, "--") == 0) break;
+        if (argument[1] == '-') {
+            const OptionSpec *spec = nullptr;
+            for (const OptionSpec &option : OPTIONS) {
+                if (option.long_name && strcmp(option.long_name, argument) == 0) spec = &option;
+            }
+            if (!spec) return 0;
+            const char *value = nullptr;
+            if (spec->value_name) {
+                if (next >= argc) return 0;
+                value = argv[next++];
+            }
+            if (!spec->apply(call, value)) return 0;
+            continue;
+        }
+        for (const char *letter = argument + 1; *letter; letter++) {
+            const OptionSpec *spec = nullptr;
+            for (const OptionSpec &option : OPTIONS) {
+                if (option.short_name == *letter) spec = &option;
+            }
+            if (!spec) return 0;
+            const char *value = nullptr;
+            if (spec->value_name) {
+                if (letter[1]) value = letter + 1;
+                else if (next < argc) value = argv[next++];
+                else return 0;
+            }
+            if (!spec->apply(call, value)) return 0;
+            if (value) break;
+        }
+    }
+    return next;
 }
 
 // Rows are gathered in one buffer and written in large pieces.
@@ -61,24 +155,30 @@ static void write_number(u32 value) {
 
 int main(int argc, char **argv) {
     argv = os_utf8_arguments(argc, argv);
-    int next = 1;
-    SearchOptions options;
-    if (next < argc && strcmp(argv[next], "--max-file-size") == 0) {
-        if (next + 1 >= argc || !parse_size(argv[next + 1], &options.max_file_size)) return fail(USAGE);
-        next += 2;
-    }
-    if (argc - next != 2) return fail(USAGE);
+    Invocation call;
+    int next = parse_options(argc, argv, &call);
+    if (next == 0) return usage_error();
+    int positional = argc - next;
+    if (call.pattern && positional == 2) return fail("vorrex-search: -e PATTERN takes the place of QUERY\n");
+    if (positional != (call.pattern ? 1 : 2)) return usage_error();
     Str folder = str_from_cstr(argv[next]);
-    Str query = str_from_cstr(argv[next + 1]);
+    Str query = str_from_cstr(call.pattern ? call.pattern : argv[next + 1]);
     while (folder.size && folder.data[folder.size - 1] == '/') folder.size--;
     if (query.size == 0) return fail("vorrex-search: the query is empty\n");
     OsFileId id;
     if (!os_folder_id(folder, &id)) return fail("vorrex-search: FOLDER is not a folder\n");
 
-    search_run_now(folder, query, options);
+    search_run_now(folder, query, call.options);
 
     u64 printed = 0;
     results_begin_read();
+    Str message;
+    u64 offset;
+    if (result_query_error(&message, &offset)) {
+        fprintf(stderr, "vorrex-search: invalid pattern at offset %llu: %s\n", (unsigned long long)offset, message.data);
+        results_end_read();
+        return 2;
+    }
     u64 count = result_line_count();
     for (u64 i = 0; i < count; i++) {
         const ResultLine *line = result_line(i);

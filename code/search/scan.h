@@ -3,15 +3,16 @@
 #pragma once
 
 #include "foundation/base.h"
+#include "search/match.h"
 
 // A row shows at most this many bytes of its line.
 static const u64 ROW_TEXT_LIMIT = 400;
 
-// found is called once per line holding the query, with the position of the
-// line's first match, the line's start and end (its line feed or the end of
-// the contents) and its 1-based number. An empty query matches nothing.
-typedef void (*LineFound)(void *context, u64 match, u64 line_start, u64 line_end, u64 row);
-void scan_lines(Str contents, Str query, LineFound found, void *context);
+// found is called once per line that holds a match, with the line's first
+// match (its position and length), the line's start and end (its line feed
+// or the end of the contents) and its 1-based number.
+typedef void (*LineFound)(void *context, u64 match, u64 match_size, u64 line_start, u64 line_end, u64 row);
+void scan_lines(const Matcher &matcher, Str contents, LineFound found, void *context);
 
 // The text a row shows for a line: at most its first ROW_TEXT_LIMIT bytes,
 // without surrounding spaces, tabs and carriage returns, inner tabs turned

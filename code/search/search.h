@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "foundation/base.h"
+#include "search/match.h"
 
 // One per file that was read, with or without matches.
 struct ResultFile {
@@ -33,6 +34,7 @@ extern std::atomic<i32> result_scroll;   // index of the first result row shown
 // the search reads no settings of its own.
 struct SearchOptions {
     u64 max_file_size = 10000000; // bytes; a larger file is not read; 0 means no limit
+    MatchOptions match;           // how the query matches
 };
 
 // Interface thread: after every change of the path or query text. Publishes
@@ -79,3 +81,7 @@ struct SearchSummary {
 // Inside a reading span: the counts so far of the rows' request (all 0 and
 // SEARCH_WAITING while the latest request is not taken).
 SearchSummary result_summary();
+// Why the query of the rows' request started no search (an invalid
+// pattern): PCRE2's message and the offset in the pattern where it stopped.
+// False when the query was accepted.
+bool result_query_error(Str *message, u64 *offset);

@@ -85,6 +85,10 @@ static std::atomic<u64> job_elapsed_us{0};
 static std::atomic<u64> match_count{0};
 static std::atomic<u64> matched_file_count{0};
 static std::atomic<u64> skipped_counts[SKIP_REASONS];
+// Written by the worker before the flag is raised; like the rows, it belongs
+// to the published generation and is not written again before the next.
+static MatchError query_error;
+static std::atomic<u8> query_error_published{0};
 
 // The interface thread's view of the span it reads. Spans may nest (a key
 // handler reading the completions inside a frame's span); the outermost one
@@ -105,6 +109,7 @@ void results_retire(u64 request) {
     match_count.store(0, std::memory_order_relaxed);
     matched_file_count.store(0, std::memory_order_relaxed);
     for (auto &skipped : skipped_counts) skipped.store(0, std::memory_order_relaxed);
+    query_error_published.store(0, std::memory_order_release);
     generation_request.store(request, std::memory_order_seq_cst);
     u64 old = published_generation.load(std::memory_order_relaxed);
     published_generation.store(old + 1, std::memory_order_seq_cst);
@@ -140,6 +145,11 @@ void count_skipped_file(SkipReason reason) {
 
 bool append_completion(bool matches_prefix, Str name) {
     return store_push(matches_prefix ? &completion_matches_store : &completion_others_store, &name);
+}
+
+void publish_query_error(const MatchError &error) {
+    query_error = error;
+    query_error_published.store(1, std::memory_order_release);
 }
 
 // Reading on the interface thread ----------------------------------------
@@ -191,4 +201,11 @@ SearchSummary result_summary() {
     summary.files_searched = result_file_count();
     for (u32 i = 0; i < SKIP_REASONS; i++) summary.skipped[i] = skipped_counts[i].load(std::memory_order_relaxed);
     return summary;
+}
+
+bool result_query_error(Str *message, u64 *offset) {
+    if (!lines_visible || !query_error_published.load(std::memory_order_acquire)) return false;
+    *message = str_from_cstr(query_error.message);
+    *offset = query_error.offset;
+    return true;
 }

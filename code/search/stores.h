@@ -27,3 +27,6 @@ bool append_completion(bool matches_prefix, Str name);
 // of matches follow the appends. Reset when the next request is taken.
 void publish_search_state(SearchState state, u64 elapsed_us);
 void count_skipped_file(SkipReason reason);
+// The query of the taken request was refused; cleared when the next one is
+// taken.
+void publish_query_error(const MatchError &error);

@@ -32,7 +32,8 @@ struct FileScan {
     bool header_added;
 };
 
-static void add_match_row(void *context, u64 match, u64 line_start, u64 line_end, u64 row) {
+static void add_match_row(void *context, u64 match, u64 match_size, u64 line_start, u64 line_end, u64 row) {
+    (void)match_size;
     FileScan *scan = (FileScan *)context;
     if (!scan->header_added) {
         ResultLine header = {};
@@ -79,7 +80,7 @@ bool match_file(void *context, Str folder, Str name, u64 size, u8 kind) {
         return true;
     }
     ResultFile file = {reported_folder(walk, folder), str_copy(walk->arena, name)};
-    if (append_result_file(file, &scan.file_index)) scan_lines(scan.contents, walk->query, add_match_row, &scan);
+    if (append_result_file(file, &scan.file_index)) scan_lines(walk->matcher, scan.contents, add_match_row, &scan);
     os_free_file(&scan.contents);
     return true;
 }
@@ -144,7 +145,12 @@ bool walk_subfolder(void *context, Str folder, Str name, u64 size, u8 kind) {
 }
 
 void walk_search(Walk *walk, Str folder, Str query, const SearchOptions &options) {
-    walk->query = query;
+    matcher_release(&walk->matcher);
+    MatchError error;
+    if (!matcher_compile(walk->arena, query, options.match, &walk->matcher, &error)) {
+        publish_query_error(error);
+        return;
+    }
     walk->options = options;
     walk->top = folder;
     walk->folder_source = Str{0, nullptr};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/base.h"
+#include "search/match.h"
 #include "search/search.h"
 
 struct SubfolderName;
@@ -11,7 +12,7 @@ struct SubfolderName;
 // The state of one walk, passed to every step, so walks share nothing.
 struct Walk {
     Arena *arena;       // paths, folder and name copies, row texts
-    Str query;
+    Matcher matcher;    // the query, compiled
     SearchOptions options;
     Str top;            // the searched folder as the request gave it
     Array ancestors;    // OsFileId of every folder on the current walk path
@@ -21,7 +22,9 @@ struct Walk {
 };
 
 // Walks folder and appends the rows of its files; stops early when a new
-// request is raised. The walk's ancestors are kept from walk to walk.
+// request is raised. A query the matcher refuses (an invalid pattern) is
+// published instead and nothing is walked. The walk's ancestors are kept
+// from walk to walk.
 void walk_search(Walk *walk, Str folder, Str query, const SearchOptions &options);
 
 // Entry callbacks for os_list_folder with a Walk as context; each stops the

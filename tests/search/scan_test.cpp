@@ -18,13 +18,21 @@ static std::ostream &operator<<(std::ostream &out, const Found &f) {
     return out << "{" << f.match << " " << f.line_start << " " << f.line_end << " row " << f.row << "}";
 }
 
-static void collect(void *context, u64 match, u64 line_start, u64 line_end, u64 row) {
+static void collect(void *context, u64 match, u64 match_size, u64 line_start, u64 line_end, u64 row) {
+    (void)match_size;
     ((std::vector<Found> *)context)->push_back(Found{match, line_start, line_end, row});
 }
 
+// The exact literal scan, as a search with default options runs it.
 static std::vector<Found> fast_scan(const std::string &contents, const std::string &query) {
+    static Arena arena = arena_create(1 << 16); // arenas are never freed
     std::vector<Found> found;
-    scan_lines(str_view(contents), str_view(query), collect, &found);
+    Matcher matcher;
+    MatchError error;
+    if (!query.empty() && matcher_compile(&arena, str_view(query), MatchOptions{}, &matcher, &error)) {
+        scan_lines(matcher, str_view(contents), collect, &found);
+    }
+    arena_reset(&arena);
     return found;
 }
 

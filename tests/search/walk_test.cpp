@@ -299,7 +299,7 @@ TEST(Job, CallbacksStopAtOnceOnANewRequest) {
     search_requested.store(1);
     Str folder = str_view(tree.root);
     Arena arena = arena_create(1 << 16); // arenas are never freed
-    Walk walk = {&arena, S("needle")};
+    Walk walk = {&arena}; // stops before it needs a query
     CompletionListing listing = {&arena, S("")};
     EXPECT_FALSE(match_file(&walk, folder, S("f"), 6, OS_ENTRY_FILE));
     EXPECT_FALSE(walk_subfolder(&walk, folder, S("sub"), 0, OS_ENTRY_FOLDER));
