@@ -33,9 +33,6 @@ static Str settings_text;
 // Whether the file named a left click command (an empty one included).
 static bool left_click_set;
 
-static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-static bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Font sizes from 1 up stay within these; smaller ones could not be read and
 // larger ones cost seconds of rasterising per glyph.
 static const i32 MIN_FONT_SIZE = 6;
@@ -49,7 +46,7 @@ static const i32 MAX_ROW_PIXELS = 1000;
 static i32 read_font_size(Str value) {
     i32 magnitude = 0;
     for (u64 i = 0; i < value.size; i++) {
-        if (!is_digit(value.data[i])) continue;
+        if (!char_is_digit(value.data[i])) continue;
         magnitude = magnitude * 10 + (value.data[i] - '0');
         if (magnitude > MAX_FONT_SIZE) magnitude = MAX_FONT_SIZE; // saturates: later digits only grow it
     }
@@ -83,7 +80,7 @@ static i64 read_byte_size(Str value) {
     i64 total = 0;
     u64 i = 0;
     auto skip_blanks = [&]() {
-        while (i < value.size && is_blank(value.data[i])) i++;
+        while (i < value.size && char_is_white_space(value.data[i])) i++;
     };
     while (i < value.size) {
         bool negative = value.data[i] == '-';
@@ -91,9 +88,9 @@ static i64 read_byte_size(Str value) {
             i++;
             skip_blanks();
         }
-        if (i >= value.size || !is_digit(value.data[i])) break;
+        if (i >= value.size || !char_is_digit(value.data[i])) break;
         i64 number = 0;
-        while (i < value.size && is_digit(value.data[i])) {
+        while (i < value.size && char_is_digit(value.data[i])) {
             number = saturating_add(saturating_multiply(number, 10), value.data[i++] - '0');
         }
         skip_blanks();
@@ -169,7 +166,7 @@ static void apply_setting(Str key, Str value, Str folder) {
 static void apply_settings_text(Str text, Str folder) {
     u64 i = 0;
     while (i < text.size) {
-        while (i < text.size && is_blank(text.data[i])) i++;
+        while (i < text.size && char_is_white_space(text.data[i])) i++;
         if (i >= text.size) break;
         if (text.data[i] == '#') {
             const char *feed = (const char *)memchr(text.data + i, '\n', text.size - i);
@@ -178,14 +175,14 @@ static void apply_settings_text(Str text, Str folder) {
             continue;
         }
         u64 key_start = i;
-        while (i < text.size && !is_blank(text.data[i])) i++;
+        while (i < text.size && !char_is_white_space(text.data[i])) i++;
         Str key = {i - key_start, text.data + key_start};
-        while (i < text.size && is_blank(text.data[i])) i++;
+        while (i < text.size && char_is_white_space(text.data[i])) i++;
         u64 value_start = i;
         const char *feed = (const char *)memchr(text.data + i, '\n', text.size - i);
         u64 value_end = feed ? (u64)(feed - text.data) : text.size;
         i = feed ? value_end + 1 : text.size;
-        while (value_end > value_start && is_blank(text.data[value_end - 1])) value_end--;
+        while (value_end > value_start && char_is_white_space(text.data[value_end - 1])) value_end--;
         apply_setting(key, Str{value_end - value_start, text.data + value_start}, folder);
     }
 }

@@ -2,10 +2,8 @@
 // frame period.
 #include "app/main.h"
 
-static bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
 static u64 skip_blanks(Str line, u64 at) {
-    while (at < line.size && is_blank(line.data[at])) at++;
+    while (at < line.size && char_is_blank(line.data[at])) at++;
     return at;
 }
 

@@ -64,6 +64,17 @@ inline Str str_from_cstr(const char *text);
 bool str_equal(Str a, Str b);
 // The last byte of text equal to byte, or null.
 const char *str_find_last(Str text, char byte);
+// The offset just after the last byte equal to byte, or 0 when there is none.
+inline u64 str_offset_after_last(Str text, char byte) {
+    const char *found = str_find_last(text, byte);
+    return found ? (u64)(found - text.data) + 1 : 0;
+}
+
+// Character classes: blanks separate words on a line; white space is blanks
+// and line breaks.
+inline bool char_is_blank(char c) { return c == ' ' || c == '\t'; }
+inline bool char_is_white_space(char c) { return char_is_blank(c) || c == '\n' || c == '\r'; }
+inline bool char_is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Arena
 Arena arena_create(u64 min_block_size);

@@ -45,13 +45,13 @@ void scan_lines(const Matcher &matcher, Str contents, LineFound found, void *con
     match_scratch_free(&scratch);
 }
 
-static bool is_row_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
+// A line holds no line feed: white space at its ends is blanks and a
+// carriage return.
 Str row_text(Arena *arena, Str line) {
     u64 end = line.size < ROW_TEXT_LIMIT ? line.size : ROW_TEXT_LIMIT;
-    while (end > 0 && is_row_blank(line.data[end - 1])) end--;
+    while (end > 0 && char_is_white_space(line.data[end - 1])) end--;
     u64 start = 0;
-    while (start < end && is_row_blank(line.data[start])) start++;
+    while (start < end && char_is_white_space(line.data[start])) start++;
     Str text = str_copy(arena, Str{end - start, line.data + start});
     for (u64 i = 0; i < text.size; i++) {
         if (text.data[i] == '\t') text.data[i] = ' ';

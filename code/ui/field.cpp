@@ -152,13 +152,7 @@ static i32 draw_field_content(i32 x, i32 top, Str text, u32 colour, bool with_se
 // The part of the first completion that the text does not hold yet: the
 // match without as many bytes as the text has after its last "/".
 static Str completion_hint(Str text, Str match) {
-    u64 typed = text.size;
-    for (u64 i = text.size; i > 0; i--) {
-        if (text.data[i - 1] == '/') {
-            typed = text.size - i;
-            break;
-        }
-    }
+    u64 typed = text.size - str_offset_after_last(text, '/');
     if (typed > match.size) typed = match.size;
     return Str{match.size - typed, match.data + typed};
 }

@@ -134,8 +134,7 @@ static void scroll_results(i32 steps) {
 static void accept_first_completion() {
     results_begin_read();
     if (completion_match_count() > 0) {
-        u64 keep = path_field.size;
-        while (keep > 0 && path_field.data[keep - 1] != '/') keep--;
+        u64 keep = str_offset_after_last(str_of(path_field), '/');
         path_field.size = keep;
         path_field.data[keep] = 0;
         Str match = completion_match(0);

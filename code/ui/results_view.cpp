@@ -61,10 +61,7 @@ static void draw_completions(ViewFrame *view, u64 count, Str (*entry)(u64), u32 
 // bytes up to and including its last "/".
 static u64 shown_folder_prefix() {
     if (ui_settings.show_full_paths) return 0;
-    Str path = str_normalize_path(str_of(path_field), false);
-    u64 prefix = path.size;
-    while (prefix > 0 && path.data[prefix - 1] != '/') prefix--;
-    return prefix;
+    return str_offset_after_last(str_normalize_path(str_of(path_field), false), '/');
 }
 
 static void draw_header(ViewFrame *view, const ResultFile *file, u64 folder_prefix) {

@@ -152,8 +152,8 @@ static Str find_exe_folder() {
     ssize_t n = readlink("/proc/self/exe", target, sizeof(target) - 1);
     if (n <= 0) n = 0;
     u64 size = (u64)n;
-    const char *slash = (const char *)memrchr(target, '/', size);
-    if (slash) size = (u64)(slash - target) + 1;
+    u64 kept = str_offset_after_last(Str{size, target}, '/');
+    if (kept) size = kept;
     char *text = (char *)os_alloc((u32)size + 1);
     if (!text) return Str{0, nullptr};
     memcpy(text, target, size);

@@ -174,12 +174,10 @@ Str os_exe_folder() {
     os_free(wide);
     if (!path.data) return Str{};
     win32_forward_slashes(path);
-    for (u64 i = path.size; i > 0; i--) {
-        if (path.data[i - 1] == '/') {
-            path.size = i;
-            path.data[i] = 0;
-            break;
-        }
+    u64 kept = str_offset_after_last(path, '/');
+    if (kept) {
+        path.size = kept;
+        path.data[kept] = 0;
     }
     folder = path;
     return folder;
