@@ -47,14 +47,23 @@ void scan_lines(const Matcher &matcher, Str contents, LineFound found, void *con
 
 // A line holds no line feed: white space at its ends is blanks and a
 // carriage return.
-Str row_text(Arena *arena, Str line) {
+Str row_text(Arena *arena, Str line, u64 *dropped) {
     u64 end = line.size < ROW_TEXT_LIMIT ? line.size : ROW_TEXT_LIMIT;
     while (end > 0 && char_is_white_space(line.data[end - 1])) end--;
     u64 start = 0;
     while (start < end && char_is_white_space(line.data[start])) start++;
+    if (dropped) *dropped = start;
     Str text = str_copy(arena, Str{end - start, line.data + start});
     for (u64 i = 0; i < text.size; i++) {
         if (text.data[i] == '\t') text.data[i] = ' ';
     }
     return text;
+}
+
+void row_match_span(u64 dropped, u64 text_size, u64 match, u64 match_size, u32 *start, u32 *size) {
+    u64 text_end = dropped + text_size;
+    u64 first = match < dropped ? dropped : match > text_end ? text_end : match;
+    u64 last = match + match_size < first ? first : match + match_size > text_end ? text_end : match + match_size;
+    *start = (u32)(first - dropped);
+    *size = (u32)(last - first);
 }

@@ -16,5 +16,11 @@ void scan_lines(const Matcher &matcher, Str contents, LineFound found, void *con
 
 // The text a row shows for a line: at most its first ROW_TEXT_LIMIT bytes,
 // without surrounding spaces, tabs and carriage returns, inner tabs turned
-// into spaces; NUL-terminated in the arena.
-Str row_text(Arena *arena, Str line);
+// into spaces; NUL-terminated in the arena. dropped, unless null, receives
+// how many bytes were dropped from the line's start.
+Str row_text(Arena *arena, Str line, u64 *dropped);
+
+// Where a match (its offset in the line and size) lies in the row's text
+// made from that line: the part of it within the text; an empty span at the
+// text's end when the match lies beyond it.
+void row_match_span(u64 dropped, u64 text_size, u64 match, u64 match_size, u32 *start, u32 *size);

@@ -22,6 +22,8 @@ struct ResultLine {
     u32 column;     // 1-based byte position of the match in its line
     u32 byte;       // 0-based byte offset of the match in the file
     Str text;       // the line, at most 400 bytes, trimmed; empty for headers
+    u32 match_start; // the match within text: its first byte
+    u32 match_size;  // and its bytes that text holds (0 beyond the text's end)
 };
 
 // Shared flags: plain release stores and acquire loads.

@@ -33,7 +33,6 @@ struct FileScan {
 };
 
 static void add_match_row(void *context, u64 match, u64 match_size, u64 line_start, u64 line_end, u64 row) {
-    (void)match_size;
     FileScan *scan = (FileScan *)context;
     if (!scan->header_added) {
         ResultLine header = {};
@@ -47,7 +46,9 @@ static void add_match_row(void *context, u64 match, u64 match_size, u64 line_sta
     line.row = (u32)row;
     line.column = (u32)(match - line_start + 1);
     line.byte = (u32)match;
-    line.text = row_text(scan->arena, Str{line_end - line_start, scan->contents.data + line_start});
+    u64 dropped;
+    line.text = row_text(scan->arena, Str{line_end - line_start, scan->contents.data + line_start}, &dropped);
+    row_match_span(dropped, line.text.size, match - line_start, match_size, &line.match_start, &line.match_size);
     append_result_line(line);
     needs_redraw.store(1, std::memory_order_release);
 }

@@ -125,9 +125,29 @@ TEST(RowText, TrimmedShortenedAndTabsTurnedIntoSpaces) {
     };
     static Arena arena = arena_create(1 << 16); // arenas are never freed
     for (auto &c : cases) {
-        Str text = row_text(&arena, str_view(c.line));
+        Str text = row_text(&arena, str_view(c.line), nullptr);
         EXPECT_EQ(text_of(text), c.text);
         ASSERT_NE(text.data, nullptr);
         EXPECT_EQ(text.data[text.size], 0);
+    }
+}
+
+TEST(RowText, TheMatchsPlaceInTheRowsText) {
+    struct { std::string line; u64 match, size; u32 start, shown; } cases[] = {
+        {"\t  foo bar", 7, 3, 4, 3},                // after the dropped blanks
+        {"  foo", 0, 4, 0, 2},                       // starting in the dropped blanks
+        {"foo  ", 3, 2, 3, 0},                       // in the trimmed end
+        {std::string(500, 'x'), 398, 5, 398, 2},     // cut at the row's end
+        {std::string(500, 'x'), 450, 3, 400, 0},     // beyond it
+        {"x", 1, 0, 1, 0},                           // an empty match at the end
+    };
+    static Arena arena = arena_create(1 << 16);
+    for (auto &c : cases) {
+        u64 dropped;
+        Str text = row_text(&arena, str_view(c.line), &dropped);
+        u32 start, shown;
+        row_match_span(dropped, text.size, c.match, c.size, &start, &shown);
+        EXPECT_EQ(start, c.start) << c.line;
+        EXPECT_EQ(shown, c.shown) << c.line;
     }
 }
