@@ -1,11 +1,12 @@
-// SDL's video subsystem and the table of display monitors.
+// SDL's video subsystem and the table of display sdl.monitors.
 #include <cstring>
 
 #include "platform/sdl/sdl_layer.h"
 
+SdlLayer sdl;
+
 bool sdl_video_ready() {
-    static int state; // 0 not tried yet, 1 ready, 2 no display
-    if (state == 0) {
+    if (sdl.video_state == 0) {
         // Without this SDL backs the window surface with OpenGL: slower to
         // start, far more memory, and the X window is made anew after the
         // first frame.
@@ -13,20 +14,17 @@ bool sdl_video_ready() {
         // A search tool has no business keeping the screen saver away.
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         bool driver_chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
-        state = SDL_Init(SDL_INIT_VIDEO) == 0 ? 1 : 2;
+        sdl.video_state = SDL_Init(SDL_INIT_VIDEO) == 0 ? 1 : 2;
         // Without a display SDL falls back to drivers that show nothing; a
         // window nobody can see is no window, unless asked for by name.
-        const char *driver = state == 1 ? SDL_GetCurrentVideoDriver() : nullptr;
+        const char *driver = sdl.video_state == 1 ? SDL_GetCurrentVideoDriver() : nullptr;
         if (driver && !driver_chosen && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy"))) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            state = 2;
+            sdl.video_state = 2;
         }
     }
-    return state == 1;
+    return sdl.video_state == 1;
 }
-
-static Array monitors; // of MonitorInfo, filled once
-static MonitorInfo no_monitor = {0, 0, 0, 0, 0, 0, 0, 0, 0, 60, {}, nullptr};
 
 static Str heap_copy(const char *text) {
     u64 size = text ? strlen(text) : 0;
@@ -62,13 +60,13 @@ static MonitorInfo describe_display(int index) {
 }
 
 static void fill_monitor_table() {
-    if (monitors.capacity) return;
-    monitors = array_create(sizeof(MonitorInfo), 8);
+    if (sdl.monitors.capacity) return;
+    sdl.monitors = array_create(sizeof(MonitorInfo), 8);
     if (!sdl_video_ready()) return;
     int count = SDL_GetNumVideoDisplays();
     for (int index = 0; index < count; index++) {
         MonitorInfo monitor = describe_display(index);
-        array_push(&monitors, sizeof(MonitorInfo), &monitor);
+        array_push(&sdl.monitors, sizeof(MonitorInfo), &monitor);
     }
 }
 
@@ -76,10 +74,10 @@ static void fill_monitor_table() {
 // the usual 60 Hz.
 MonitorInfo *os_get_monitors() {
     fill_monitor_table();
-    return monitors.count ? array_at<MonitorInfo>(monitors, 0) : &no_monitor;
+    return sdl.monitors.count ? array_at<MonitorInfo>(sdl.monitors, 0) : &sdl.no_monitor;
 }
 
 u32 os_get_monitor_count() {
     fill_monitor_table();
-    return (u32)monitors.count;
+    return (u32)sdl.monitors.count;
 }

@@ -7,6 +7,31 @@
 
 #include "platform/os.h"
 
+struct ClickMemory {
+    bool armed; // a single click is waiting for its second
+    u32 time;
+    i32 x, y;   // client coordinates
+};
+
+// Everything the SDL files keep between calls; main thread only.
+struct SdlLayer {
+    int video_state; // 0 not tried yet, 1 ready, 2 no display
+    Array monitors;  // of MonitorInfo, filled once
+    MonitorInfo no_monitor = {0, 0, 0, 0, 0, 0, 0, 0, 0, 60, {}, nullptr}; // when SDL lists none
+    Array open_windows; // of OsWindow *
+    OsEventCallback event_callback;
+    OsEvent event_record;
+    ClickMemory clicks[3];   // left, middle, right
+    u8 held_buttons;         // bit per button of clicks[]
+    i32 pointer_x, pointer_y; // last pointer position seen, screen coordinates
+    StrBuf drop_names;
+    u32 drop_count;
+    SDL_Cursor *cursors[32];
+    bool cursors_loaded;
+    int shown_cursor = -1;
+};
+extern SdlLayer sdl;
+
 // Starts SDL's video subsystem once, with the hints the layer relies on.
 // False when there is no display to talk to.
 bool sdl_video_ready();

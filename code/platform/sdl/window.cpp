@@ -10,24 +10,6 @@
 static const u32 DOUBLE_CLICK_MS = 500;
 static const i32 DOUBLE_CLICK_DISTANCE = 4;
 
-struct ClickMemory {
-    bool armed; // a single click is waiting for its second
-    u32 time;
-    i32 x, y;   // client coordinates
-};
-
-static Array open_windows; // of OsWindow *
-static OsEventCallback event_callback;
-static OsEvent event_record;
-static ClickMemory clicks[3]; // left, middle, right
-static u8 held_buttons;       // bit per button of clicks[]
-static i32 pointer_x, pointer_y; // last pointer position seen, screen coordinates
-static StrBuf drop_names;
-static u32 drop_count;
-static SDL_Cursor *cursors[32];
-static bool cursors_loaded;
-static int shown_cursor = -1;
-
 // Pure rules ----------------------------------------------------------------
 
 // One code point from the front of text; advances *at past it.
@@ -75,8 +57,8 @@ u32 sdl_utf8_to_utf16(Str text, u16 *units, u32 max_units) {
 // Window records ---------------------------------------------------------------
 
 static OsWindow *find_window(u32 window_id) {
-    for (u64 i = 0; i < open_windows.count; i++) {
-        OsWindow *window = *array_at<OsWindow *>(open_windows, i);
+    for (u64 i = 0; i < sdl.open_windows.count; i++) {
+        OsWindow *window = *array_at<OsWindow *>(sdl.open_windows, i);
         if (SDL_GetWindowID((SDL_Window *)window->handle) == window_id) return window;
     }
     return nullptr;
@@ -101,9 +83,9 @@ static void fit_canvas(OsWindow *window) {
 }
 
 static void deliver(u8 kind, OsWindow *window) {
-    event_record.kind = kind;
-    event_record.window = window;
-    if (event_callback) event_callback(&event_record);
+    sdl.event_record.kind = kind;
+    sdl.event_record.window = window;
+    if (sdl.event_callback) sdl.event_callback(&sdl.event_record);
 }
 
 // The one way a window ends, whatever asked for it.
@@ -116,18 +98,18 @@ static void close_window(OsWindow *window) {
         window->canvas = Canvas{};
     }
     SDL_DestroyWindow((SDL_Window *)window->handle);
-    for (u64 i = 0; i < open_windows.count; i++) {
-        if (*array_at<OsWindow *>(open_windows, i) != window) continue;
-        memmove(array_at<OsWindow *>(open_windows, i), array_at<OsWindow *>(open_windows, i + 1),
-                (open_windows.count - i - 1) * sizeof(OsWindow *));
-        open_windows.count--;
+    for (u64 i = 0; i < sdl.open_windows.count; i++) {
+        if (*array_at<OsWindow *>(sdl.open_windows, i) != window) continue;
+        memmove(array_at<OsWindow *>(sdl.open_windows, i), array_at<OsWindow *>(sdl.open_windows, i + 1),
+                (sdl.open_windows.count - i - 1) * sizeof(OsWindow *));
+        sdl.open_windows.count--;
         break;
     }
     deliver(OS_EVENT_WINDOW_CLOSE, window);
 }
 
 static void load_cursors() {
-    if (cursors_loaded || !sdl_video_ready()) return;
+    if (sdl.cursors_loaded || !sdl_video_ready()) return;
     // SDL has no help cursor; the arrow stands in for it.
     static const SDL_SystemCursor system_cursors[13] = {
         SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_HAND,     SDL_SYSTEM_CURSOR_WAIT,
@@ -135,8 +117,8 @@ static void load_cursors() {
         SDL_SYSTEM_CURSOR_SIZEALL,  SDL_SYSTEM_CURSOR_SIZEWE,   SDL_SYSTEM_CURSOR_SIZENS,   SDL_SYSTEM_CURSOR_SIZENWSE,
         SDL_SYSTEM_CURSOR_SIZENESW,
     };
-    for (int kind = 1; kind <= 12; kind++) cursors[kind] = SDL_CreateSystemCursor(system_cursors[kind]);
-    cursors_loaded = true;
+    for (int kind = 1; kind <= 12; kind++) sdl.cursors[kind] = SDL_CreateSystemCursor(system_cursors[kind]);
+    sdl.cursors_loaded = true;
 }
 
 // Operations --------------------------------------------------------------------
@@ -158,8 +140,8 @@ OsWindow *os_create_window(i32 width, i32 height, Str title, u16 flags) {
         SDL_DestroyWindow(handle);
         return nullptr;
     }
-    if (!open_windows.capacity) open_windows = array_create(sizeof(OsWindow *), 4);
-    array_push(&open_windows, sizeof(OsWindow *), &window);
+    if (!sdl.open_windows.capacity) sdl.open_windows = array_create(sizeof(OsWindow *), 4);
+    array_push(&sdl.open_windows, sizeof(OsWindow *), &window);
     window->flags = flags | OS_WINDOW_OPEN | OS_WINDOW_FOCUSED;
     window->handle = handle;
     refresh_rectangles(window);
@@ -167,7 +149,7 @@ OsWindow *os_create_window(i32 width, i32 height, Str title, u16 flags) {
     return window;
 }
 
-void os_set_event_callback(OsEventCallback callback) { event_callback = callback; }
+void os_set_event_callback(OsEventCallback callback) { sdl.event_callback = callback; }
 
 void os_show_window(OsWindow *window, bool show) {
     if (!is_open(window)) return;
@@ -219,10 +201,10 @@ void os_present_canvas(OsWindow *window) {
 
 void os_set_cursor(u8 kind) {
     load_cursors();
-    if (kind >= 32 || kind == shown_cursor) return;
-    shown_cursor = kind;
-    if (cursors[kind]) {
-        SDL_SetCursor(cursors[kind]);
+    if (kind >= 32 || kind == sdl.shown_cursor) return;
+    sdl.shown_cursor = kind;
+    if (sdl.cursors[kind]) {
+        SDL_SetCursor(sdl.cursors[kind]);
         SDL_ShowCursor(SDL_ENABLE);
     } else {
         SDL_ShowCursor(SDL_DISABLE);
@@ -232,14 +214,14 @@ void os_set_cursor(u8 kind) {
 // Event translation ----------------------------------------------------------------
 
 static void remember_pointer(OsWindow *window, i32 x, i32 y) {
-    pointer_x = window->client_x + x;
-    pointer_y = window->client_y + y;
+    sdl.pointer_x = window->client_x + x;
+    sdl.pointer_y = window->client_y + y;
 }
 
 static void on_motion(OsWindow *window, const SDL_MouseMotionEvent &motion) {
     remember_pointer(window, motion.x, motion.y);
-    event_record.mouse.x = pointer_x;
-    event_record.mouse.y = pointer_y;
+    sdl.event_record.mouse.x = sdl.pointer_x;
+    sdl.event_record.mouse.y = sdl.pointer_y;
     if (window->pointer_flags & 1) {
         deliver(OS_EVENT_MOUSE_MOVE, window);
     } else {
@@ -256,22 +238,22 @@ static void on_button(OsWindow *window, const SDL_MouseButtonEvent &button) {
     u8 state = OS_STATE_RELEASED;
     if (button.state == SDL_PRESSED) {
         // The mouse stays with the window until the last button is up.
-        if (!held_buttons) SDL_CaptureMouse(SDL_TRUE);
-        held_buttons |= 1 << index;
-        ClickMemory &memory = clicks[index];
+        if (!sdl.held_buttons) SDL_CaptureMouse(SDL_TRUE);
+        sdl.held_buttons |= 1 << index;
+        ClickMemory &memory = sdl.clicks[index];
         bool second = memory.armed && button.timestamp - memory.time < DOUBLE_CLICK_MS &&
                       abs(button.x - memory.x) < DOUBLE_CLICK_DISTANCE &&
                       abs(button.y - memory.y) < DOUBLE_CLICK_DISTANCE;
         memory = second ? ClickMemory{} : ClickMemory{true, button.timestamp, button.x, button.y};
         state = second ? OS_STATE_DOUBLE_CLICK : OS_STATE_PRESSED;
     } else {
-        held_buttons &= ~(1 << index);
-        if (!held_buttons) SDL_CaptureMouse(SDL_FALSE);
+        sdl.held_buttons &= ~(1 << index);
+        if (!sdl.held_buttons) SDL_CaptureMouse(SDL_FALSE);
     }
-    event_record.button.button = (u16)(OS_KEY_MOUSE_LEFT + index);
-    event_record.button.x = pointer_x;
-    event_record.button.y = pointer_y;
-    event_record.button.state = state;
+    sdl.event_record.button.button = (u16)(OS_KEY_MOUSE_LEFT + index);
+    sdl.event_record.button.x = sdl.pointer_x;
+    sdl.event_record.button.y = sdl.pointer_y;
+    sdl.event_record.button.state = state;
     deliver(OS_EVENT_MOUSE_BUTTON, window);
 }
 
@@ -281,14 +263,14 @@ static void on_wheel(OsWindow *window, const SDL_MouseWheelEvent &wheel) {
     if (wheel.direction == SDL_MOUSEWHEEL_FLIPPED) amount = -amount;
     if (amount == 0) return; // a sideways turn
     remember_pointer(window, wheel.mouseX, wheel.mouseY);
-    event_record.wheel.x = pointer_x;
-    event_record.wheel.y = pointer_y;
-    event_record.wheel.steps = amount < 0 ? -1 : 1;
+    sdl.event_record.wheel.x = sdl.pointer_x;
+    sdl.event_record.wheel.y = sdl.pointer_y;
+    sdl.event_record.wheel.steps = amount < 0 ? -1 : 1;
     deliver(OS_EVENT_MOUSE_WHEEL, window);
 }
 
 static void deliver_char(OsWindow *window, u32 code) {
-    event_record.character.code = code;
+    sdl.event_record.character.code = code;
     deliver(OS_EVENT_CHAR, window);
 }
 
@@ -298,8 +280,8 @@ static void on_key(OsWindow *window, const SDL_KeyboardEvent &key) {
     u16 code = sdl_virtual_key(key.keysym.sym, key.keysym.scancode, (key.keysym.mod & KMOD_NUM) != 0);
     if (!code) return;
     bool pressed = key.state == SDL_PRESSED;
-    event_record.key.key = code;
-    event_record.key.state = !pressed ? OS_STATE_RELEASED : key.repeat ? OS_STATE_REPEAT : OS_STATE_PRESSED;
+    sdl.event_record.key.key = code;
+    sdl.event_record.key.state = !pressed ? OS_STATE_RELEASED : key.repeat ? OS_STATE_REPEAT : OS_STATE_PRESSED;
     deliver(OS_EVENT_KEY, window);
     if (!pressed || (key.keysym.mod & KMOD_ALT)) return;
     if (code == OS_KEY_ENTER) deliver_char(window, 10);
@@ -317,29 +299,29 @@ static void on_window_event(OsWindow *window, const SDL_WindowEvent &change) {
     switch (change.event) {
     case SDL_WINDOWEVENT_MOVED:
         refresh_rectangles(window);
-        event_record.move.x = (u16)change.data1;
-        event_record.move.y = (u16)change.data2;
+        sdl.event_record.move.x = (u16)change.data1;
+        sdl.event_record.move.y = (u16)change.data2;
         deliver(OS_EVENT_WINDOW_MOVE, window);
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         refresh_rectangles(window);
         fit_canvas(window);
-        event_record.resize.width = (u16)change.data1;
-        event_record.resize.height = (u16)change.data2;
+        sdl.event_record.resize.width = (u16)change.data1;
+        sdl.event_record.resize.height = (u16)change.data2;
         deliver(OS_EVENT_WINDOW_RESIZE, window);
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
     case SDL_WINDOWEVENT_FOCUS_LOST: {
         bool gained = change.event == SDL_WINDOWEVENT_FOCUS_GAINED;
         window->flags = gained ? window->flags | OS_WINDOW_FOCUSED : window->flags & ~OS_WINDOW_FOCUSED;
-        event_record.focus.gained = gained;
+        sdl.event_record.focus.gained = gained;
         deliver(OS_EVENT_WINDOW_FOCUS, window);
         break;
     }
     case SDL_WINDOWEVENT_LEAVE:
         window->pointer_flags &= ~1;
-        event_record.mouse.x = pointer_x;
-        event_record.mouse.y = pointer_y;
+        sdl.event_record.mouse.x = sdl.pointer_x;
+        sdl.event_record.mouse.y = sdl.pointer_y;
         deliver(OS_EVENT_MOUSE_LEAVE, window);
         break;
     case SDL_WINDOWEVENT_CLOSE:
@@ -353,26 +335,26 @@ static void on_window_event(OsWindow *window, const SDL_WindowEvent &change) {
 static void on_drop(const SDL_DropEvent &drop) {
     OsWindow *window = find_window(drop.windowID);
     if (drop.type == SDL_DROPBEGIN) {
-        drop_names.size = 0;
-        drop_count = 0;
+        sdl.drop_names.size = 0;
+        sdl.drop_count = 0;
     } else if (drop.type == SDL_DROPFILE && drop.file) {
-        u64 start = drop_names.size;
-        strbuf_append(&drop_names, strlen(drop.file) + 1, drop.file);
-        for (u64 i = start; i < drop_names.size; i++) {
-            if (drop_names.data[i] == '\\') drop_names.data[i] = '/';
+        u64 start = sdl.drop_names.size;
+        strbuf_append(&sdl.drop_names, strlen(drop.file) + 1, drop.file);
+        for (u64 i = start; i < sdl.drop_names.size; i++) {
+            if (sdl.drop_names.data[i] == '\\') sdl.drop_names.data[i] = '/';
         }
-        drop_count++;
+        sdl.drop_count++;
     } else if (drop.type == SDL_DROPCOMPLETE) {
-        strbuf_append(&drop_names, 1, "");
+        strbuf_append(&sdl.drop_names, 1, "");
         if (window) {
-            event_record.drop.x = pointer_x - window->client_x;
-            event_record.drop.y = pointer_y - window->client_y;
-            event_record.drop.names = drop_names.data;
-            event_record.drop.count = drop_count;
+            sdl.event_record.drop.x = sdl.pointer_x - window->client_x;
+            sdl.event_record.drop.y = sdl.pointer_y - window->client_y;
+            sdl.event_record.drop.names = sdl.drop_names.data;
+            sdl.event_record.drop.count = sdl.drop_count;
             deliver(OS_EVENT_FILE_DROP, window);
         }
-        strbuf_free(&drop_names);
-        drop_count = 0;
+        strbuf_free(&sdl.drop_names);
+        sdl.drop_count = 0;
     }
     SDL_free(drop.file);
 }
@@ -380,7 +362,7 @@ static void on_drop(const SDL_DropEvent &drop) {
 void sdl_handle_event(const SDL_Event *event) {
     switch (event->type) {
     case SDL_QUIT:
-        while (open_windows.count) close_window(*array_at<OsWindow *>(open_windows, open_windows.count - 1));
+        while (sdl.open_windows.count) close_window(*array_at<OsWindow *>(sdl.open_windows, sdl.open_windows.count - 1));
         return;
     case SDL_DROPBEGIN:
     case SDL_DROPFILE:
