@@ -1,8 +1,6 @@
 // Files and folders over the wide-character file functions.
 #include "platform/win32/win32.h"
 
-#include <shellapi.h>
-
 static HANDLE open_wide(Str path, DWORD access, DWORD share, DWORD disposition, DWORD attributes) {
     wchar_t *wide = win32_wide(path);
     if (!wide) return INVALID_HANDLE_VALUE;
@@ -50,39 +48,6 @@ u32 os_write_file(Str path, u32 size, const void *bytes) {
     bool ok = WriteFile(file, bytes, size, &written, nullptr) && written == size;
     CloseHandle(file);
     return ok ? 0 : 2;
-}
-
-u32 os_replace_file(Str path, u32 size, const void *bytes) {
-    wchar_t *target = win32_wide(path);
-    if (!target) return 1;
-    // The temporary name is unique to this process and call, so two copies
-    // of the program never write the same temporary file.
-    static volatile LONG counter;
-    wchar_t suffix[64];
-    wsprintfW(suffix, L".%lu.%ld.tmp", GetCurrentProcessId(), InterlockedIncrement(&counter));
-    int target_length = lstrlenW(target);
-    int suffix_length = lstrlenW(suffix);
-    wchar_t *temporary = (wchar_t *)os_alloc((u32)(target_length + suffix_length + 1) * sizeof(wchar_t));
-    if (!temporary) {
-        os_free(target);
-        return 1;
-    }
-    CopyMemory(temporary, target, target_length * sizeof(wchar_t));
-    CopyMemory(temporary + target_length, suffix, (suffix_length + 1) * sizeof(wchar_t));
-
-    u32 result = 1;
-    HANDLE file = CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        DWORD written = 0;
-        bool ok = WriteFile(file, bytes, size, &written, nullptr) && written == size && FlushFileBuffers(file);
-        CloseHandle(file);
-        ok = ok && MoveFileExW(temporary, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-        if (!ok) DeleteFileW(temporary);
-        result = ok ? 0 : 2;
-    }
-    os_free(temporary);
-    os_free(target);
-    return result;
 }
 
 u32 os_delete_file(Str path) {
@@ -181,17 +146,4 @@ Str os_exe_folder() {
     }
     folder = path;
     return folder;
-}
-
-u32 os_shell_open(Str path) {
-    wchar_t *wide = win32_wide(path);
-    if (!wide) return 1;
-    SHELLEXECUTEINFOW info = {};
-    info.cbSize = sizeof(info);
-    info.lpVerb = L"open";
-    info.lpFile = wide;
-    info.nShow = SW_SHOWDEFAULT;
-    BOOL ok = ShellExecuteExW(&info);
-    os_free(wide);
-    return ok ? 0 : 1;
 }

@@ -358,9 +358,3 @@ void os_present_canvas(OsWindow *window) {
     StretchDIBits((HDC)window->dc, 0, 0, window->client_w, window->client_h, 0, 0, canvas.width, canvas.height,
                   canvas.pixels, &info, DIB_RGB_COLORS, SRCCOPY);
 }
-
-void os_write_stdout(Str text) {
-    DWORD written;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data, (DWORD)(text.size < 0xFFFFFFFF ? text.size : 0xFFFFFFFF),
-              &written, nullptr);
-}
