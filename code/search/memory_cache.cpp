@@ -59,6 +59,13 @@ static void charged_free(MemoryCache *cache, CachedTree *tree, void *block, u64 
     refund_tree(cache, tree, block_cost(bytes));
 }
 
+static void release_contents(MemoryCache *cache, CachedTree *tree, Str *contents) {
+    if (!contents->data) return;
+    tree->content_bytes.fetch_sub(contents->size, std::memory_order_relaxed);
+    charged_free(cache, tree, contents->data, contents->size + 1);
+    *contents = Str{0, nullptr};
+}
+
 // Entry names --------------------------------------------------------------
 
 // Names are packed into blocks, newest first, freed with their tree.
@@ -102,8 +109,8 @@ void cache_init(MemoryCache *cache, u64 budget) {
 static u64 tree_record_cost(Str root) { return block_cost(sizeof(CachedTree)) + block_cost(2 * root.size + 9); }
 
 static void free_tree(MemoryCache *cache, CachedTree *tree) {
-    for (u32 i = 0; i < tree->count; i++) cache_drop_contents(cache, tree, i);
-    if (tree->entries) charged_free(cache, tree, tree->entries, (u64)tree->capacity * sizeof(CachedEntry));
+    CachedEntries entries = cache_take_entries(tree);
+    cache_free_entries(cache, tree, &entries);
     while (NameBlock *block = tree->names) {
         tree->names = block->older;
         charged_free(cache, tree, block, sizeof(NameBlock));
@@ -210,6 +217,30 @@ bool cache_append(MemoryCache *cache, CachedTree *tree, u32 parent, Str name, u8
     return true;
 }
 
+CachedEntries cache_take_entries(CachedTree *tree) {
+    CachedEntries taken = {tree->entries, tree->count, tree->capacity};
+    tree->entries = nullptr;
+    tree->count = tree->capacity = 0;
+    return taken;
+}
+
+bool cache_carry(MemoryCache *cache, CachedTree *tree, CachedEntry *taken, u32 parent, u32 *index) {
+    if (tree->count == tree->capacity && !grow_entries(cache, tree)) return false;
+    u32 at = tree->count++;
+    tree->entries[at] = *taken;
+    tree->entries[at].parent = at ? parent : 0;
+    tree->entries[at].end = at + 1;
+    taken->contents = Str{0, nullptr};
+    *index = at;
+    return true;
+}
+
+void cache_free_entries(MemoryCache *cache, CachedTree *tree, CachedEntries *taken) {
+    for (u32 i = 0; i < taken->count; i++) release_contents(cache, tree, &taken->entries[i].contents);
+    if (taken->entries) charged_free(cache, tree, taken->entries, (u64)taken->capacity * sizeof(CachedEntry));
+    *taken = CachedEntries{};
+}
+
 u64 cache_contents_cost(u64 size) { return block_cost(size + 1); }
 
 // Contents leave a sixteenth of the budget to the listings, so that a tree
@@ -231,11 +262,7 @@ bool cache_keep_contents(MemoryCache *cache, CachedTree *tree, u32 index, Str co
 }
 
 void cache_drop_contents(MemoryCache *cache, CachedTree *tree, u32 index) {
-    CachedEntry *entry = &tree->entries[index];
-    if (!entry->contents.data) return;
-    tree->content_bytes.fetch_sub(entry->contents.size, std::memory_order_relaxed);
-    charged_free(cache, tree, entry->contents.data, entry->contents.size + 1);
-    entry->contents = Str{0, nullptr};
+    release_contents(cache, tree, &tree->entries[index].contents);
 }
 
 bool cache_find(const CachedTree *tree, Str relative, u32 *index) {

@@ -77,6 +77,19 @@ void cache_refund(MemoryCache *cache, u64 bytes);
 bool cache_append(MemoryCache *cache, CachedTree *tree, u32 parent, Str name, u8 flags, const OsFileStat &stat,
                   u32 *index);
 
+// Rebuilding a tree's entries: the old ones are taken out of the tree, still
+// charged, and the tree fills up again through cache_append and cache_carry.
+struct CachedEntries {
+    CachedEntry *entries;
+    u32 count, capacity;
+};
+CachedEntries cache_take_entries(CachedTree *tree);
+// Appends a taken entry under a new parent, with its name and its contents,
+// which the taken entry no longer holds.
+bool cache_carry(MemoryCache *cache, CachedTree *tree, CachedEntry *taken, u32 parent, u32 *index);
+// Frees the taken entries with the contents none of them passed on.
+void cache_free_entries(MemoryCache *cache, CachedTree *tree, CachedEntries *taken);
+
 // What keeping contents of this size costs the budget.
 u64 cache_contents_cost(u64 size);
 // Hands a file's contents (a heap block of at least size + 1 bytes, as

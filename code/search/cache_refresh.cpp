@@ -1,0 +1,295 @@
+// Keeping a kept tree true to the disk between searches.
+#include "search/cache_refresh.h"
+
+#include <algorithm>
+#include <cstring>
+
+static const u32 NO_ENTRY = ~0u;
+
+static bool folder_differs(const OsFileStat &a, const OsFileStat &b) {
+    return a.id.volume != b.id.volume || a.id.file != b.id.file || a.modified != b.modified || a.changed != b.changed ||
+           !a.is_folder || !b.is_folder;
+}
+
+// A kept file never stat'ed has a zero identity and differs from any file.
+static bool file_differs(const OsFileStat &kept, const OsFileStat &now) {
+    return kept.id.file == 0 || kept.size != now.size || kept.id.volume != now.id.volume || kept.id.file != now.id.file ||
+           kept.modified != now.modified || kept.changed != now.changed || now.is_folder;
+}
+
+// Changes ------------------------------------------------------------------------
+
+bool cache_note_change(CachedTree *tree, Str path, u32 change) {
+    if (tree->count == 0) return true;
+    if (path.size == 0 && (change & OS_CHANGE_ENTRY)) return false;
+    u32 index;
+    if (cache_find(tree, path, &index)) tree->entries[index].flags |= CACHED_STALE;
+    // A name that came or went changes its folder's listing.
+    if (change & OS_CHANGE_ENTRY) {
+        const char *slash = str_find_last(path, '/');
+        Str folder = {slash ? (u64)(slash - path.data) : 0, path.data};
+        if (cache_find(tree, folder, &index) && (tree->entries[index].flags & CACHED_FOLDER)) {
+            tree->entries[index].flags |= CACHED_STALE;
+        }
+    }
+    return true;
+}
+
+// Revalidation by stat ----------------------------------------------------------------
+
+// The folders around the entry being looked at, innermost last.
+struct OpenFolder {
+    u32 end;
+    u64 path_size; // of the path before the folder's name was added
+    bool in_scope;
+};
+
+static void add_name(StrBuf *path, Str name) {
+    strbuf_append(path, 1, "/");
+    strbuf_append(path, name.size, name.data);
+}
+
+static void cut_path(StrBuf *path, u64 size) {
+    path->size = size;
+    if (path->data) path->data[size] = 0;
+}
+
+void cache_revalidate(CachedTree *tree, bool everything) {
+    StrBuf path = strbuf_from(tree->root.size, tree->root.data);
+    Array open = array_create(sizeof(OpenFolder), 64);
+    for (u32 i = 0; i < tree->count; i++) {
+        while (open.count && i >= array_at<OpenFolder>(open, open.count - 1)->end) {
+            cut_path(&path, array_at<OpenFolder>(open, --open.count)->path_size);
+        }
+        CachedEntry *entry = &tree->entries[i];
+        u64 before = path.size;
+        if (i) add_name(&path, entry->name);
+        OsFileStat now;
+        bool found = os_file_stat(str_of(path), &now);
+        if (entry->flags & CACHED_FOLDER) {
+            OpenFolder folder = {entry->end, before, everything || (entry->flags & CACHED_UNWATCHED)};
+            if (folder.in_scope && (!found || folder_differs(entry->stat, now))) entry->flags |= CACHED_STALE;
+            array_push(&open, sizeof(OpenFolder), &folder);
+        } else {
+            bool in_scope = open.count && array_at<OpenFolder>(open, open.count - 1)->in_scope;
+            if (in_scope && (!found || file_differs(entry->stat, now))) entry->flags |= CACHED_STALE;
+            cut_path(&path, before);
+        }
+    }
+    if (open.data) os_free(open.data);
+    strbuf_free(&path);
+}
+
+// Rebuilding ---------------------------------------------------------------------------
+
+struct ListedName {
+    u64 offset, size; // in the refresh's names
+    u8 kind;
+};
+
+struct Refresh {
+    MemoryCache *cache;
+    CachedTree *tree;
+    CachedEntries old;
+    FolderLister lister;
+    void *context;
+    StrBuf path;      // the folder being listed
+    // The listings and the old children of the folders being rebuilt, each
+    // folder's after its parent's, cut back when the folder is done.
+    StrBuf names;
+    Array listed;     // ListedName
+    Array children;   // u32 indices into old, by name within each folder
+    bool failed;
+};
+
+static void collect_listed(void *context, Str name, u8 kind) {
+    Refresh *refresh = (Refresh *)context;
+    ListedName listed = {refresh->names.size, name.size, kind};
+    strbuf_append(&refresh->names, name.size, name.data);
+    array_push(&refresh->listed, sizeof(ListedName), &listed);
+}
+
+static Str listed_name(const Refresh *refresh, u64 index) {
+    const ListedName *listed = array_at<ListedName>(refresh->listed, index);
+    return Str{listed->size, refresh->names.data + listed->offset};
+}
+
+static bool name_less(Str a, Str b) {
+    int order = memcmp(a.data, b.data, a.size < b.size ? a.size : b.size);
+    return order < 0 || (order == 0 && a.size < b.size);
+}
+
+// Sorts the old folder's children by name into the children stack; returns
+// where they start.
+static u64 index_children(Refresh *refresh, u32 old_folder) {
+    u64 first = refresh->children.count;
+    if (old_folder == NO_ENTRY) return first;
+    const CachedEntry *entries = refresh->old.entries;
+    for (u32 child = old_folder + 1; child < entries[old_folder].end;) {
+        array_push(&refresh->children, sizeof(u32), &child);
+        child = entries[child].flags & CACHED_FOLDER ? entries[child].end : child + 1;
+    }
+    u32 *begin = array_at<u32>(refresh->children, first);
+    u32 *end = array_at<u32>(refresh->children, refresh->children.count);
+    std::sort(begin, end, [entries](u32 a, u32 b) { return name_less(entries[a].name, entries[b].name); });
+    return first;
+}
+
+static u32 find_child(const Refresh *refresh, u64 first, Str name) {
+    const CachedEntry *entries = refresh->old.entries;
+    u32 *begin = array_at<u32>(refresh->children, first);
+    u32 *end = array_at<u32>(refresh->children, refresh->children.count);
+    u32 *at = std::lower_bound(begin, end, name, [entries](u32 a, Str n) { return name_less(entries[a].name, n); });
+    return at != end && str_equal(entries[*at].name, name) ? *at : NO_ENTRY;
+}
+
+static bool on_walk_path(const CachedTree *tree, u32 folder, OsFileId id) {
+    for (;;) {
+        const CachedEntry &above = tree->entries[folder];
+        if (above.stat.id.volume == id.volume && above.stat.id.file == id.file) return true;
+        if (folder == 0) return false;
+        folder = above.parent;
+    }
+}
+
+static void carry_file(Refresh *refresh, u32 old_file, u32 folder) {
+    u32 index;
+    if (refresh->failed || !cache_carry(refresh->cache, refresh->tree, &refresh->old.entries[old_file], folder, &index)) {
+        refresh->failed = true;
+        return;
+    }
+    CachedEntry *file = &refresh->tree->entries[index];
+    if (!(file->flags & CACHED_STALE)) return;
+    cache_drop_contents(refresh->cache, refresh->tree, index);
+    file->flags &= (u8)~CACHED_STALE;
+    file->stat = OsFileStat{};
+}
+
+static void append_entry(Refresh *refresh, u32 parent, Str name, u8 flags, const OsFileStat &stat, u32 *index) {
+    if (!refresh->failed && !cache_append(refresh->cache, refresh->tree, parent, name, flags, stat, index)) {
+        refresh->failed = true;
+    }
+}
+
+static void rebuild_folder(Refresh *refresh, u32 old_folder, u32 parent);
+static void add_new_folder(Refresh *refresh, u32 parent, Str name);
+
+// Lists the folder at the refresh's path, whose new entry is `folder`, and
+// fills in its files and then its subfolders in listing order, taking what
+// is unchanged from old_folder's entries (NO_ENTRY: none).
+static void fill_from_listing(Refresh *refresh, u32 folder, u32 old_folder) {
+    u64 first = refresh->listed.count, names_size = refresh->names.size;
+    bool watched = refresh->lister(refresh->context, str_of(refresh->path), collect_listed, refresh);
+    if (refresh->failed) return;
+    CachedEntry *entry = &refresh->tree->entries[folder];
+    entry->flags = (u8)((entry->flags & ~CACHED_UNWATCHED) | (watched ? 0 : CACHED_UNWATCHED));
+    u64 end = refresh->listed.count;
+    u64 children = index_children(refresh, old_folder);
+    for (u64 i = first; i < end && !refresh->failed; i++) {
+        if (array_at<ListedName>(refresh->listed, i)->kind != OS_ENTRY_FILE) continue;
+        Str name = listed_name(refresh, i);
+        u32 old = find_child(refresh, children, name);
+        u32 index;
+        if (old != NO_ENTRY && !(refresh->old.entries[old].flags & CACHED_FOLDER)) carry_file(refresh, old, folder);
+        else append_entry(refresh, folder, name, 0, OsFileStat{}, &index);
+    }
+    for (u64 i = first; i < end && !refresh->failed; i++) {
+        if (array_at<ListedName>(refresh->listed, i)->kind != OS_ENTRY_FOLDER) continue;
+        Str name = listed_name(refresh, i);
+        u32 old = find_child(refresh, children, name);
+        if (old != NO_ENTRY && (refresh->old.entries[old].flags & CACHED_FOLDER)) {
+            rebuild_folder(refresh, old, folder);
+        } else {
+            add_new_folder(refresh, folder, name);
+        }
+    }
+    refresh->children.count = children;
+    refresh->listed.count = first;
+    cut_path(&refresh->names, names_size);
+}
+
+// The folder's stat before its listing, so that a change after it shows.
+// False when it is no folder any more, or one reached again below itself.
+static bool folder_now(Refresh *refresh, u32 parent, bool is_root, OsFileStat *stat) {
+    if (!os_file_stat(str_of(refresh->path), stat) || !stat->is_folder) {
+        *stat = OsFileStat{};
+        return is_root;
+    }
+    return is_root || !on_walk_path(refresh->tree, parent, stat->id);
+}
+
+static void add_new_folder(Refresh *refresh, u32 parent, Str name) {
+    u64 path_size = refresh->path.size;
+    add_name(&refresh->path, name);
+    OsFileStat stat;
+    u32 folder;
+    if (folder_now(refresh, parent, false, &stat)) {
+        append_entry(refresh, parent, name, CACHED_FOLDER, stat, &folder);
+        if (!refresh->failed) fill_from_listing(refresh, folder, NO_ENTRY);
+        if (!refresh->failed) refresh->tree->entries[folder].end = refresh->tree->count;
+    }
+    cut_path(&refresh->path, path_size);
+}
+
+// A kept folder: listed again when stale, otherwise carried over with all
+// it holds, except for its own stale folders and files.
+static void rebuild_folder(Refresh *refresh, u32 old_folder, u32 parent) {
+    CachedEntry *old = &refresh->old.entries[old_folder];
+    bool is_root = old_folder == 0;
+    u64 path_size = refresh->path.size;
+    if (!is_root) add_name(&refresh->path, old->name);
+    bool relist = old->flags & CACHED_STALE;
+    OsFileStat stat = old->stat;
+    u32 folder;
+    if (!relist || folder_now(refresh, parent, is_root, &stat)) {
+        if (!cache_carry(refresh->cache, refresh->tree, old, parent, &folder)) refresh->failed = true;
+    } else {
+        folder = NO_ENTRY;
+    }
+    if (folder != NO_ENTRY && !refresh->failed) {
+        CachedEntry *entry = &refresh->tree->entries[folder];
+        entry->flags &= (u8)~CACHED_STALE;
+        entry->stat = stat;
+        if (relist) {
+            fill_from_listing(refresh, folder, old_folder);
+        } else {
+            for (u32 child = old_folder + 1; child < old->end && !refresh->failed;) {
+                bool is_folder = refresh->old.entries[child].flags & CACHED_FOLDER;
+                if (is_folder) rebuild_folder(refresh, child, folder);
+                else carry_file(refresh, child, folder);
+                child = is_folder ? refresh->old.entries[child].end : child + 1;
+            }
+        }
+        if (!refresh->failed) refresh->tree->entries[folder].end = refresh->tree->count;
+    }
+    cut_path(&refresh->path, path_size);
+}
+
+bool cache_refresh(MemoryCache *cache, CachedTree *tree, FolderLister lister, void *context) {
+    Refresh refresh = {};
+    refresh.cache = cache;
+    refresh.tree = tree;
+    refresh.lister = lister;
+    refresh.context = context;
+    refresh.path = strbuf_from(tree->root.size, tree->root.data);
+    refresh.names = strbuf_create(4096);
+    refresh.listed = array_create(sizeof(ListedName), 256);
+    refresh.children = array_create(sizeof(u32), 256);
+    refresh.old = cache_take_entries(tree);
+    if (refresh.old.count) {
+        rebuild_folder(&refresh, 0, 0);
+    } else {
+        OsFileStat stat;
+        u32 root;
+        folder_now(&refresh, 0, true, &stat);
+        append_entry(&refresh, 0, S(""), CACHED_FOLDER, stat, &root);
+        if (!refresh.failed) fill_from_listing(&refresh, root, NO_ENTRY);
+        if (!refresh.failed) tree->entries[root].end = tree->count;
+    }
+    cache_free_entries(cache, tree, &refresh.old);
+    strbuf_free(&refresh.path);
+    strbuf_free(&refresh.names);
+    if (refresh.listed.data) os_free(refresh.listed.data);
+    if (refresh.children.data) os_free(refresh.children.data);
+    return !refresh.failed;
+}
