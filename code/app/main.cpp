@@ -47,6 +47,7 @@ int main_init() {
     if (!check_font_loaded()) return 1;
     load_saved_list(&saved_paths);
     load_saved_list(&saved_queries);
+    load_saved_toggles();
     apply_command_line(os_get_command_line(), &path_field, &query_field);
 
     // The whole query is selected, so the first typed character replaces it.

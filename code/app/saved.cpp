@@ -1,9 +1,11 @@
 #include "app/saved.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/main.h"
 #include "app/settings.h"
+#include "foundation/number.h"
 #include "platform/os.h"
 
 // What tells the two lists apart.
@@ -88,3 +90,44 @@ void write_saved_list_in(Array *list, Str folder) {
 void load_saved_list(Array *list) { load_saved_list_in(list, os_exe_folder()); }
 
 void write_saved_list(Array *list) { write_saved_list_in(list, os_exe_folder()); }
+
+// One "key value" line per toggle, the values as settings.txt spells them.
+static Str saved_toggles_file(Str folder) {
+    Str parts[] = {folder, S("saved_toggles.txt"), Str{}};
+    return str_join(&frame_arena, parts);
+}
+
+void load_saved_toggles_in(Str folder) {
+    Str contents = os_read_file(saved_toggles_file(folder));
+    MatchOptions *match = &ui_settings.search.match;
+    for (u64 line_start = 0; contents.data && line_start < contents.size;) {
+        const char *feed = (const char *)memchr(contents.data + line_start, '\n', contents.size - line_start);
+        u64 line_end = feed ? (u64)(feed - contents.data) : contents.size;
+        Str line = {line_end - line_start, contents.data + line_start};
+        while (line.size && char_is_white_space(line.data[line.size - 1])) line.size--;
+        const char *space = (const char *)memchr(line.data, ' ', line.size);
+        if (space) {
+            Str key = {(u64)(space - line.data), line.data};
+            Str value = {line.size - key.size - 1, (char *)space + 1};
+            if (str_equal(key, S("ignore_case"))) match->ignore_case = read_ignore_case(value);
+            else if (str_equal(key, S("whole_word"))) match->whole_word = str_to_bool(value);
+            else if (str_equal(key, S("regex"))) match->regex = str_to_bool(value);
+        }
+        line_start = line_end + 1;
+    }
+    os_free_file(&contents);
+}
+
+void write_saved_toggles_in(Str folder) {
+    static const char *const CASES[] = {"no", "yes", "smart"};
+    const MatchOptions &match = ui_settings.search.match;
+    char text[96];
+    int size = snprintf(text, sizeof(text), "ignore_case %s\r\nwhole_word %s\r\nregex %s\r\n",
+                        CASES[match.ignore_case < 3 ? match.ignore_case : 0], match.whole_word ? "yes" : "no",
+                        match.regex ? "yes" : "no");
+    if (size > 0 && size < (int)sizeof(text)) os_replace_file(saved_toggles_file(folder), (u32)size, text);
+}
+
+void load_saved_toggles() { load_saved_toggles_in(os_exe_folder()); }
+
+void write_saved_toggles() { write_saved_toggles_in(os_exe_folder()); }

@@ -13,7 +13,15 @@ void load_saved_list(Array *list);
 // The file is replaced as a whole: a failed write leaves the old one.
 void write_saved_list(Array *list);
 
+// The match toggles of the query row, kept in "saved_toggles.txt" once they
+// were flipped: loading (after the settings) makes the kept state win over
+// the settings; writing replaces the file as a whole.
+void load_saved_toggles();
+void write_saved_toggles();
+
 // The same with the files in the given folder (ending in "/") instead of
 // the executable's.
 void load_saved_list_in(Array *list, Str folder);
 void write_saved_list_in(Array *list, Str folder);
+void load_saved_toggles_in(Str folder);
+void write_saved_toggles_in(Str folder);

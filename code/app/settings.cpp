@@ -25,6 +25,9 @@ bool remember_last_query = true;
 i64 max_file_size = DEFAULT_MAX_FILE_SIZE;
 Str left_click_cmd = os_default_click_template(false);
 Str right_click_cmd = os_default_click_template(true);
+u8 ignore_case = IGNORE_CASE_NO;
+bool whole_word = false;
+bool regex = false;
 
 // The font paths the last load_settings tried, for the start-up error line.
 static StrBuf fonts_tried;
@@ -110,6 +113,14 @@ static i64 read_byte_size(Str value) {
     return total;
 }
 
+u8 read_ignore_case(Str value) {
+    static const char SMART[] = "smart";
+    bool smart = value.size == sizeof(SMART) - 1;
+    for (u64 i = 0; smart && i < value.size; i++) smart = (value.data[i] | 0x20) == SMART[i];
+    if (smart) return IGNORE_CASE_SMART;
+    return str_to_bool(value) ? IGNORE_CASE_YES : IGNORE_CASE_NO;
+}
+
 static void note_font_tried(Str path) {
     if (fonts_tried.size) strbuf_append(&fonts_tried, 2, ", ");
     strbuf_append(&fonts_tried, 1, "\"");
@@ -154,6 +165,9 @@ static void apply_setting(Str key, Str value, Str folder) {
     else if (str_equal(key, S("remember_last_path"))) remember_last_path = str_to_bool(value);
     else if (str_equal(key, S("remember_last_query"))) remember_last_query = str_to_bool(value);
     else if (str_equal(key, S("max_file_size"))) max_file_size = read_byte_size(value);
+    else if (str_equal(key, S("ignore_case"))) ignore_case = read_ignore_case(value);
+    else if (str_equal(key, S("whole_word"))) whole_word = str_to_bool(value);
+    else if (str_equal(key, S("regex"))) regex = str_to_bool(value);
     else if (str_equal(key, S("right_click_cmd"))) right_click_cmd = value;
     else if (str_equal(key, S("left_click_cmd"))) {
         left_click_cmd = value;
@@ -197,6 +211,9 @@ void load_settings_in(Str folder) {
     remember_last_path = true;
     remember_last_query = true;
     max_file_size = DEFAULT_MAX_FILE_SIZE;
+    ignore_case = IGNORE_CASE_NO;
+    whole_word = false;
+    regex = false;
     left_click_set = false;
     right_click_cmd = os_default_click_template(true);
     replace_font(Font{});
@@ -223,7 +240,7 @@ void load_settings_in(Str folder) {
     }
     ui_settings = UiSettings{font_size,      line_height,     text_y_offset,
                              show_full_paths, left_click_cmd, right_click_cmd,
-                             SearchOptions{(u64)max_file_size}};
+                             SearchOptions{(u64)max_file_size, MatchOptions{ignore_case, whole_word, regex}}};
 }
 
 void load_settings() { load_settings_in(os_exe_folder()); }

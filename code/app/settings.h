@@ -13,6 +13,13 @@ extern bool remember_last_query;
 extern i64 max_file_size;  // bytes; 0 means no limit
 extern Str left_click_cmd;
 extern Str right_click_cmd;
+// How the query matches, until the toggles are first flipped (saved_toggles.txt).
+extern u8 ignore_case; // an IgnoreCase: no, yes or smart
+extern bool whole_word;
+extern bool regex;
+
+// An ignore_case value: "smart" in any letter case, else a boolean (yes or no).
+u8 read_ignore_case(Str value);
 
 // Reads settings.txt, applies the fallbacks, loads the font and hands the
 // interface its settings (ui_settings).

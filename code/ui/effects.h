@@ -12,6 +12,7 @@ struct UiEffects {
     void (*set_clipboard_text)(Str text);
     u32 (*shell_open)(Str path);
     void (*write_saved_list)(Array *list);
+    void (*write_saved_toggles)(); // ui_settings.search.match
     void (*run_click_command)(const ResultFile *file, const ResultLine *line); // template in scratch_text
 };
 

@@ -31,17 +31,53 @@ static bool inside(i32 x, i32 y, Rect rect) {
     return rect.x <= x && x < rect.x + rect.w && rect.y <= y && y < rect.y + rect.h;
 }
 
-bool mark_button(RowLayout *layout, Rect square, bool saved) {
-    bool hovered = inside(layout->mouse_x, layout->mouse_y, square);
-    bool clicked = hovered && !layout->click_consumed && key_pressed(OS_KEY_MOUSE_LEFT);
+// A mark's colour: lit when on, dim when off, each with its hovered shade.
+static u32 mark_colour(bool on, bool hovered) {
+    return on ? (hovered ? 0xFFFF0000 : 0xFFFFFF00) : (hovered ? 0xFF969696 : 0xFF505050);
+}
+
+// Whether the left button went down on the area this frame; that press is
+// then hidden from the rest of the frame.
+static bool mark_clicked(RowLayout *layout, Rect area, bool *hovered) {
+    *hovered = inside(layout->mouse_x, layout->mouse_y, area);
+    bool clicked = *hovered && !layout->click_consumed && key_pressed(OS_KEY_MOUSE_LEFT);
     if (clicked) {
         consume_press(OS_KEY_MOUSE_LEFT);
         consume_press(OS_KEY_MOUSE_RIGHT);
         needs_redraw.store(1);
     }
-    u32 colour = saved ? (hovered ? 0xFFFF0000 : 0xFFFFFF00) : (hovered ? 0xFF969696 : 0xFF505050);
-    fill_rect(window_canvas(), canvas_bounds(*window_canvas()), square, colour);
     return clicked;
+}
+
+bool mark_button(RowLayout *layout, Rect square, bool saved) {
+    bool hovered;
+    bool clicked = mark_clicked(layout, square, &hovered);
+    fill_rect(window_canvas(), canvas_bounds(*window_canvas()), square, mark_colour(saved, hovered));
+    return clicked;
+}
+
+static const Str TOGGLE_LABELS[TOGGLE_COUNT] = {S("Aa"), S("W"), S(".*")};
+
+// The query row's toggles, right to left from `right`, each its label in the
+// colours of a save mark. Returns the left end of the first.
+static i32 draw_toggles(RowLayout *layout, i32 right, i32 top, i32 height) {
+    Canvas *canvas = window_canvas();
+    i32 size = ui_settings.font_size;
+    i32 baseline = top + (height - size) / 2 + ui_settings.text_y_offset;
+    for (u32 i = TOGGLE_COUNT; i-- > 0;) {
+        MatchToggle toggle = (MatchToggle)i;
+        i32 width = measure_text(size, size, TOGGLE_LABELS[i]).width + size / 2;
+        Rect area = {right - width, top, width, height};
+        bool hovered;
+        if (mark_clicked(layout, area, &hovered)) {
+            layout->click_consumed = true;
+            flip_toggle(toggle);
+        }
+        draw_text(canvas, area.x + size / 4, baseline, size, size, mark_colour(toggle_on(toggle), hovered),
+                  TOGGLE_LABELS[i]);
+        right = area.x - 2;
+    }
+    return right;
 }
 
 static void toggle_saved_entry(SavedEntry *entry) {
@@ -101,8 +137,8 @@ static void save_mark_clicked(StrBuf *field, Array *list, bool saved) {
 
 // A caret, or a selection from start_x to end_x on the line whose top is
 // line_top.
-static void draw_selection(Canvas *canvas, const TextSelection &selection, i32 start_x, i32 end_x, i32 line_top) {
-    Rect clip = canvas_bounds(*canvas);
+static void draw_selection(Canvas *canvas, Rect clip, const TextSelection &selection, i32 start_x, i32 end_x,
+                           i32 line_top) {
     i32 x = start_x, y = line_top, size = ui_settings.font_size;
     if (selection.anchor == selection.caret) {
         blend_rect(canvas, clip, Rect{x, y, 2, size}, SELECTION_EDGE_COLOUR);
@@ -121,9 +157,8 @@ static void draw_selection(Canvas *canvas, const TextSelection &selection, i32 s
 // selections drawn as the layout reaches each one's end: the fill then lies
 // over the glyphs it covers, and the glyph after it is drawn over a caret.
 // Returns the widest line's pen travel.
-static i32 draw_field_content(i32 x, i32 top, Str text, u32 colour, bool with_selections) {
+static i32 draw_field_content(Rect clip, i32 x, i32 top, Str text, u32 colour, bool with_selections) {
     Canvas *canvas = window_canvas();
-    Rect clip = canvas_bounds(*canvas);
     i32 size = ui_settings.font_size;
     TextLayout layout = text_layout(x, top + ui_settings.text_y_offset, size, size, text);
     u64 k = 0, count = with_selections ? selections.count : 0;
@@ -134,7 +169,7 @@ static i32 draw_field_content(i32 x, i32 top, Str text, u32 colour, bool with_se
         const TextSelection *selection = k < count ? array_at<TextSelection>(selections, k) : nullptr;
         if (selection && at == selection_start(*selection)) start_x = step.pen_x;
         if (selection && at == selection_end(*selection)) {
-            draw_selection(canvas, *selection, start_x, step.pen_x, step.pen_y - ui_settings.text_y_offset);
+            draw_selection(canvas, clip, *selection, start_x, step.pen_x, step.pen_y - ui_settings.text_y_offset);
             selection = ++k < count ? array_at<TextSelection>(selections, k) : nullptr;
             if (selection && at == selection_start(*selection)) start_x = step.pen_x;
         }
@@ -144,7 +179,7 @@ static i32 draw_field_content(i32 x, i32 top, Str text, u32 colour, bool with_se
         const TextSelection &last = *array_at<TextSelection>(selections, k);
         // A caret at or past the end of the text stands after its last glyph.
         if (selection_start(last) >= (i64)text.size) start_x = layout.pen_x;
-        draw_selection(canvas, last, start_x, layout.pen_x, layout.pen_y - ui_settings.text_y_offset);
+        draw_selection(canvas, clip, last, start_x, layout.pen_x, layout.pen_y - ui_settings.text_y_offset);
     }
     return layout.size.width;
 }
@@ -205,11 +240,19 @@ void draw_input_field(RowLayout *layout, Str label, StrBuf *field, bool saved) {
     if (focused) fill_rect(canvas, clip, row, FOCUSED_ROW_COLOUR);
 
     Array *list = saved_list_of(field);
+    Rect text_clip = clip;
     if (list) {
         i32 side = row.h - 4;
-        if (mark_button(layout, Rect{row.x + row.w - side - 2, row.y + 2, side, side}, saved)) {
+        i32 mark_x = row.x + row.w - side - 2;
+        if (mark_button(layout, Rect{mark_x, row.y + 2, side, side}, saved)) {
             layout->click_consumed = true;
             save_mark_clicked(field, list, saved);
+        }
+        // The query's text ends before the toggles.
+        if (field == &query_field) {
+            i32 toggles_x = draw_toggles(layout, mark_x - 4, row.y + 2, side);
+            i32 text_end = toggles_x - 2;
+            if (text_end < text_clip.x + text_clip.w) text_clip.w = text_end > text_clip.x ? text_end - text_clip.x : 0;
         }
     }
 
@@ -219,7 +262,7 @@ void draw_input_field(RowLayout *layout, Str label, StrBuf *field, bool saved) {
     i32 label_width = draw_text(canvas, row.x + layout->pad_x, baseline, size, size, LABEL_COLOUR, label).width;
     i32 text_x = row.x + layout->pad_x + label_width;
     u32 colour = hovered ? TEXT_HOVERED_COLOUR : focused ? TEXT_FOCUSED_COLOUR : TEXT_UNFOCUSED_COLOUR;
-    i32 text_width = draw_field_content(text_x, text_top, str_of(*field), colour, focused);
+    i32 text_width = draw_field_content(text_clip, text_x, text_top, str_of(*field), colour, focused);
 
     if (field == &path_field && completion_match_count() > 0) {
         Str hint = completion_hint(str_of(*field), completion_match(0));

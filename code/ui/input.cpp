@@ -122,6 +122,34 @@ void field_text_changed(StrBuf *field) {
     search_request(str_of(path_field), str_of(query_field), ui_settings.search);
 }
 
+bool toggle_on(MatchToggle toggle) {
+    const MatchOptions &match = ui_settings.search.match;
+    if (toggle == TOGGLE_IGNORE_CASE) return match.ignore_case != IGNORE_CASE_NO;
+    return toggle == TOGGLE_WHOLE_WORD ? match.whole_word : match.regex;
+}
+
+void flip_toggle(MatchToggle toggle) {
+    MatchOptions *match = &ui_settings.search.match;
+    bool on = !toggle_on(toggle);
+    if (toggle == TOGGLE_IGNORE_CASE) match->ignore_case = on ? IGNORE_CASE_YES : IGNORE_CASE_NO;
+    else if (toggle == TOGGLE_WHOLE_WORD) match->whole_word = on;
+    else match->regex = on;
+    ui_effects.write_saved_toggles();
+    search_request(str_of(path_field), str_of(query_field), ui_settings.search);
+}
+
+// Alt+C, Alt+W and Alt+R flip the toggles; the character that comes with
+// such a key is not typed.
+static bool toggle_of_key(u32 key, MatchToggle *toggle) {
+    if (!key_held(OS_KEY_ALT) || key_held(OS_KEY_CONTROL)) return false;
+    switch (key | 0x20) {
+    case 'c': *toggle = TOGGLE_IGNORE_CASE; return true;
+    case 'w': *toggle = TOGGLE_WHOLE_WORD; return true;
+    case 'r': *toggle = TOGGLE_REGEX; return true;
+    default: return false;
+    }
+}
+
 static void scroll_results(i32 steps) {
     i32 client_height = main_window ? main_window->client_h : 0;
     i32 rows = (i32)((f64)client_height * 0.2 / (f64)ui_settings.line_height);
@@ -152,6 +180,11 @@ static void route_key(OsEvent *event) {
     u16 key = event->key.key;
     bool fresh_press = event->key.state == OS_STATE_PRESSED;
     StrBuf *field = focused_field;
+    MatchToggle toggle;
+    if (key >= 'A' && key <= 'Z' && toggle_of_key(key, &toggle)) {
+        if (fresh_press) flip_toggle(toggle);
+        return;
+    }
     if (field && fresh_press && key == OS_KEY_ENTER) {
         if (field == &path_field) accept_first_completion();
         return;
@@ -169,7 +202,8 @@ static void route_key(OsEvent *event) {
 static void route_character(OsEvent *event) {
     StrBuf *field = focused_field;
     u32 code = event->character.code;
-    if (!field || code == '\t' || code == '\n') return;
+    MatchToggle toggle;
+    if (!field || code == '\t' || code == '\n' || (code < 0x80 && toggle_of_key(code, &toggle))) return;
     dropdown_open = false;
     if (edit_text_field(field, event, held_modifiers())) field_text_changed(field);
 }

@@ -60,3 +60,11 @@ void refresh_saved_flags();
 // After the text of a field changed: its saved flag, its list's file and a
 // new search.
 void field_text_changed(StrBuf *field);
+
+// The query row's toggles of how the query matches.
+enum MatchToggle : u8 { TOGGLE_IGNORE_CASE, TOGGLE_WHOLE_WORD, TOGGLE_REGEX, TOGGLE_COUNT };
+// Whether a toggle is on: ignore case is on unless the case is exact.
+bool toggle_on(MatchToggle toggle);
+// Flips a toggle (ignore case turns into "yes" or "no"), writes the toggles'
+// file and starts a new search.
+void flip_toggle(MatchToggle toggle);

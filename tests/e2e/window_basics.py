@@ -42,7 +42,8 @@ class WindowTest(harness.VorrexTest):
                 vorrex = self.start_quiet(settings)
                 path_separator = line_height + 8
                 query_separator = 2 * path_separator + 1
-                # Down a column right of the texts and left of the save marks:
+                # Down a column right of the texts and left of the query row's
+                # toggles and the save marks:
                 # the path row, a separator, the focused query row, a
                 # separator, then the empty result area.
                 expected = ([BACKGROUND] * path_separator + [SEPARATOR]
@@ -50,7 +51,7 @@ class WindowTest(harness.VorrexTest):
                             + [SEPARATOR] + [BACKGROUND] * 20)
 
                 def column_matches(image):
-                    return [image.pixel(900, y) for y in range(len(expected))] == expected
+                    return [image.pixel(700, y) for y in range(len(expected))] == expected
                 image = vorrex.wait_for_screen(column_matches, "the rows of %r" % settings)
                 for y in (path_separator, query_separator):
                     self.assertEqual(set(image.row(y, clear_from)), {SEPARATOR},

@@ -24,6 +24,7 @@ static void record_write_saved_list(Array *list) {
     ui_record.written_lists.push_back(list);
     ui_record.written_texts.push_back(text_of(list == &saved_paths ? path_field : query_field));
 }
+static void record_write_saved_toggles() { ui_record.toggle_writes.push_back(ui_settings.search.match); }
 static void record_click_command(const ResultFile *, const ResultLine *line) {
     ui_record.commands.push_back(text_of(scratch_text));
     ui_record.command_rows.push_back(line->row);
@@ -40,7 +41,8 @@ static void clear_saved_list(Array *list) {
 void UiTest::reset() {
     ui_record = UiRecord{};
     ui_effects = UiEffects{record_get_clipboard, record_set_clipboard, record_shell_open, record_write_saved_list,
-                           record_click_command};
+                           record_write_saved_toggles, record_click_command};
+    ui_settings.search.match = MatchOptions{};
     // A fresh input state, as the first event of a run creates it.
     if (key_table) {
         os_free(key_table);

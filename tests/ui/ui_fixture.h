@@ -34,6 +34,7 @@ struct UiRecord {
     std::vector<std::string> written_texts; // the field text at each rewrite
     std::vector<std::string> commands;      // scratch_text at each click command
     std::vector<u32> command_rows;
+    std::vector<MatchOptions> toggle_writes; // the toggles at each write of their file
 };
 extern UiRecord ui_record;
 
