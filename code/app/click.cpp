@@ -65,12 +65,12 @@ void expand_click_placeholders(const ResultFile *file, const ResultLine *line, S
     strbuf_set(&scratch_text, str_of(command));
 }
 
-void expand_click_command(const ResultFile *file, const ResultLine *line) {
+u32 expand_click_command(const ResultFile *file, const ResultLine *line) {
     static StrBuf literal;
-    if (scratch_text.size == 0) return;
+    if (scratch_text.size == 0) return 0; // an empty template does nothing, by choice
     expand_click_placeholders(file, line, &literal);
-    if (scratch_text.size == 0 || literal.size != scratch_text.size) return;
-    os_run_process(str_of(scratch_text), (const u8 *)literal.data);
+    if (scratch_text.size == 0 || literal.size != scratch_text.size) return 0;
+    return os_run_process(str_of(scratch_text), (const u8 *)literal.data);
 }
 
 static Str first_word(Str text) {

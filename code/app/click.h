@@ -5,8 +5,9 @@
 #include "search/search.h"
 
 // The scratch text holds the template on entry and the command line after;
-// the command line is started unless it is empty.
-void expand_click_command(const ResultFile *file, const ResultLine *line);
+// the command line is started unless it is empty. 1 when it names a program
+// that cannot be started.
+u32 expand_click_command(const ResultFile *file, const ResultLine *line);
 
 // The expansion alone: rewrites the scratch text into the command line and
 // fills literal with one byte per command byte, 1 where the byte was inserted

@@ -56,7 +56,7 @@ int main_init() {
     refresh_saved_flags();
 
     // The worker begins with a first search of the texts as they now stand.
-    search_request(str_of(path_field), str_of(query_field), ui_settings.search);
+    start_search();
     os_start_thread(search_worker, 0);
     return main_loop();
 }

@@ -57,6 +57,8 @@ enum : u16 {
     OS_KEY_CONTROL = 17,
     OS_KEY_ALT = 18,
     OS_KEY_ESCAPE = 27,
+    OS_KEY_PAGE_UP = 33,
+    OS_KEY_PAGE_DOWN = 34,
     OS_KEY_END = 35,
     OS_KEY_HOME = 36,
     OS_KEY_LEFT = 37,
@@ -215,6 +217,10 @@ bool os_watch_drain(OsWatch *watch, OsChangeCallback callback, void *context);
 
 // The executable's folder, ending in "/"; the same Str on every call.
 Str os_exe_folder();
+// The user's home folder, "/" separators, as the environment names it (HOME;
+// USERPROFILE on Windows); empty when it names none. Valid until the
+// environment changes.
+Str os_home_folder();
 // Asks the desktop to open the path; 0 accepted, 1 otherwise.
 u32 os_shell_open(Str path);
 

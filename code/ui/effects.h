@@ -13,7 +13,8 @@ struct UiEffects {
     u32 (*shell_open)(Str path);
     void (*write_saved_list)(Array *list);
     void (*write_saved_toggles)(); // ui_settings.search.match
-    void (*run_click_command)(const ResultFile *file, const ResultLine *line); // template in scratch_text
+    // The template in scratch_text; 1 when the command's program could not start.
+    u32 (*run_click_command)(const ResultFile *file, const ResultLine *line);
 };
 
 extern UiEffects ui_effects;

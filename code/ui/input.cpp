@@ -5,6 +5,7 @@
 #include "search/search.h"
 #include "ui/edit.h"
 #include "ui/effects.h"
+#include "ui/results_nav.h"
 #include "ui/state.h"
 
 KeyState *key_table;
@@ -115,11 +116,28 @@ void refresh_saved_flags() {
     }
 }
 
+void path_with_home(Str path, Str home, StrBuf *out) {
+    bool tilde = path.size && path.data[0] == '~' && (path.size == 1 || path.data[1] == '/');
+    if (!tilde || !home.size) {
+        strbuf_set(out, path);
+        return;
+    }
+    while (home.size > 1 && home.data[home.size - 1] == '/') home.size--;
+    strbuf_set(out, home);
+    strbuf_append(out, path.size - 1, path.data + 1);
+}
+
+void start_search() {
+    path_with_home(str_of(path_field), os_home_folder(), &searched_path);
+    forget_current_row();
+    search_request(str_of(searched_path), str_of(query_field), ui_settings.search);
+}
+
 void field_text_changed(StrBuf *field) {
     refresh_saved_flags();
     Array *list = saved_list_of(field);
     if (list) ui_effects.write_saved_list(list);
-    search_request(str_of(path_field), str_of(query_field), ui_settings.search);
+    start_search();
 }
 
 bool toggle_on(MatchToggle toggle) {
@@ -135,7 +153,7 @@ void flip_toggle(MatchToggle toggle) {
     else if (toggle == TOGGLE_WHOLE_WORD) match->whole_word = on;
     else match->regex = on;
     ui_effects.write_saved_toggles();
-    search_request(str_of(path_field), str_of(query_field), ui_settings.search);
+    start_search();
 }
 
 // Alt+C, Alt+W and Alt+R flip the toggles; the character that comes with
@@ -150,12 +168,15 @@ static bool toggle_of_key(u32 key, MatchToggle *toggle) {
     }
 }
 
+
+// Never past the point where the last row is at the bottom.
 static void scroll_results(i32 steps) {
     i32 client_height = main_window ? main_window->client_h : 0;
     i32 rows = (i32)((f64)client_height * 0.2 / (f64)ui_settings.line_height);
     if (rows < 1) rows = 1;
-    i32 scroll = result_scroll.load() - rows * steps;
-    result_scroll.store(scroll < 0 ? 0 : scroll);
+    results_begin_read();
+    scroll_results_to((i64)result_scroll.load() - (i64)rows * steps);
+    results_end_read();
 }
 
 // Enter in the path field: the last segment becomes the first completion.
@@ -174,11 +195,44 @@ static void accept_first_completion() {
     results_end_read();
 }
 
+// The folder that holds a file: its path up to the last "/", which stays
+// when it is the root's ("/", "C:/").
+static Str folder_of(Str file) {
+    u64 kept = file.size;
+    while (kept > 0 && file.data[kept - 1] != '/') kept--;
+    bool root = kept <= 1 || (kept >= 2 && file.data[kept - 2] == ':');
+    return Str{root ? kept : kept - 1, file.data};
+}
+
+void take_dropped_folder(const char *names, u32 count) {
+    if (!names || count == 0) return;
+    Str dropped = str_from_cstr(names);
+    OsFileStat stat;
+    if (!os_file_stat(dropped, &stat)) return;
+    if (!stat.is_folder) dropped = folder_of(dropped);
+    if (!dropped.size) return;
+    strbuf_set(&path_field, dropped);
+    // The path's saved flag follows its new text; then the query takes the
+    // keys, as the next thing to change.
+    results_nav.focused = false;
+    dropdown_open = false;
+    focused_field = &path_field;
+    field_text_changed(&path_field);
+    focused_field = &query_field;
+    select_only(0, (i32)query_field.size);
+}
+
 static void open_program_folder() { ui_effects.shell_open(os_exe_folder()); }
+
+// Enter, Escape and Tab act once per press; moving keys repeat.
+static bool acts_once(u16 key) { return key == OS_KEY_ENTER || key == OS_KEY_ESCAPE || key == OS_KEY_TAB; }
 
 static void route_key(OsEvent *event) {
     u16 key = event->key.key;
     bool fresh_press = event->key.state == OS_STATE_PRESSED;
+    bool repeat = event->key.state == OS_STATE_REPEAT && !acts_once(key);
+    if (focused_field) results_nav.focused = false; // a click or Tab gave a field the keys
+    if ((fresh_press || repeat) && results_key(key, key_held(OS_KEY_SHIFT), key_held(OS_KEY_CONTROL))) return;
     StrBuf *field = focused_field;
     MatchToggle toggle;
     if (key >= 'A' && key <= 'Z' && toggle_of_key(key, &toggle)) {
@@ -200,8 +254,10 @@ static void route_key(OsEvent *event) {
 }
 
 static void route_character(OsEvent *event) {
-    StrBuf *field = focused_field;
     u32 code = event->character.code;
+    // Typing while the results have the keys goes on in the query.
+    if (results_nav.focused && !focused_field && code >= 0x20 && code != 0x7F) focus_query_field();
+    StrBuf *field = focused_field;
     MatchToggle toggle;
     if (!field || code == '\t' || code == '\n' || (code < 0x80 && toggle_of_key(code, &toggle))) return;
     dropdown_open = false;
@@ -216,10 +272,18 @@ void handle_os_event(OsEvent *event) {
     case OS_EVENT_MOUSE_MOVE:
         record_pointer_event(OS_KEY_MOUSE_MOTION, KeyPos{event->mouse.x, event->mouse.y}, now);
         break;
-    case OS_EVENT_MOUSE_BUTTON:
+    case OS_EVENT_MOUSE_BUTTON: {
         if (event->button.button >= KEY_TABLE_SIZE) break;
-        record_press_or_release(event->button.button, event->button.state != OS_STATE_RELEASED,
-                                KeyPos{event->button.x, event->button.y}, now);
+        // A press acts where it happens, even when no movement told where
+        // the pointer is (right after it entered the window, say).
+        KeyPos position = {event->button.x, event->button.y};
+        if (event->button.state != OS_STATE_RELEASED) record_pointer_event(OS_KEY_MOUSE_MOTION, position, now);
+        record_press_or_release(event->button.button, event->button.state != OS_STATE_RELEASED, position, now);
+        if (event->button.state == OS_STATE_DOUBLE_CLICK) key_table[event->button.button].flags |= KEY_DOUBLE;
+        break;
+    }
+    case OS_EVENT_FILE_DROP:
+        take_dropped_folder(event->drop.names, event->drop.count);
         break;
     case OS_EVENT_MOUSE_WHEEL:
         record_pointer_event(OS_KEY_MOUSE_WHEEL, KeyPos{0, event->wheel.steps}, now);

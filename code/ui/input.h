@@ -9,6 +9,7 @@ enum : u8 {
     KEY_REPEATED = 2, // pressed again while held, this frame
     KEY_RELEASED = 4, // went up this frame
     KEY_DOWN = 8,     // held
+    KEY_DOUBLE = 16,  // buttons: this frame's press is the second of a double click
 };
 
 struct KeyPos {
@@ -68,3 +69,12 @@ bool toggle_on(MatchToggle toggle);
 // Flips a toggle (ignore case turns into "yes" or "no"), writes the toggles'
 // file and starts a new search.
 void flip_toggle(MatchToggle toggle);
+// A new search of the fields' texts as they stand, the path with "~" for the
+// home folder expanded (kept in searched_path).
+void start_search();
+// The path as searched: a leading "~" alone or before "/" is the home
+// folder (when there is one).
+void path_with_home(Str path, Str home, StrBuf *out);
+// A drop on the window: the first dropped folder, or a dropped file's
+// folder, becomes the path and a search starts.
+void take_dropped_folder(const char *names, u32 count);

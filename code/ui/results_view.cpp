@@ -7,7 +7,9 @@
 #include "search/search.h"
 #include "ui/effects.h"
 #include "ui/input.h"
+#include "ui/results_nav.h"
 #include "ui/state.h"
+#include "ui/status.h"
 
 const u32 SEARCHING_FRAME_COLOUR = 0xFFFFFF00;
 const u32 MATCHING_COMPLETION_COLOUR = 0xFF00FFFF;
@@ -22,18 +24,27 @@ const u32 SCROLL_TRACK_COLOUR = 0xFF323232;
 const u32 SCROLL_THUMB_COLOUR = 0xFF646464;
 const u32 SCROLL_OUTLINE_COLOUR = 0xFFA0A0A0;
 const u32 SCROLL_GRIP_COLOUR = 0xFFC8C8C8;
+const u32 CURRENT_ROW_COLOUR = 0xFF2E3C50;
+const u32 STATUS_SEPARATOR_COLOUR = 0xFF505050;
+const u32 STATUS_BACKGROUND_COLOUR = 0xFF1A1A1A;
+const u32 STATUS_TEXT_COLOUR = 0xFFC0C0C0;
 
 const i32 COMPLETION_X = 10;
 const i32 HEADER_X = 10;
 const i32 MATCH_X = 30;
 const i32 SCROLL_BAR_WIDTH = 10;
+const i32 MIN_THUMB_HEIGHT = 20;
+const i32 STATUS_X = 10;
 
 struct ViewFrame {
     Canvas *canvas;
     Rect clip;
-    i32 width, height; // client area
+    i32 width, height; // the client area's width; the result area's bottom (the status line's separator)
     i32 y;             // top of the next row
 };
+
+// The status line's row at the bottom of the client area: its top.
+static i32 status_line_top(i32 client_height) { return client_height - (ui_settings.line_height + 4); }
 
 static i32 draw_row_text(ViewFrame *view, i32 x, u32 colour, Str text) {
     i32 size = ui_settings.font_size;
@@ -61,7 +72,7 @@ static void draw_completions(ViewFrame *view, u64 count, Str (*entry)(u64), u32 
 // bytes up to and including its last "/".
 static u64 shown_folder_prefix() {
     if (ui_settings.show_full_paths) return 0;
-    return str_offset_after_last(str_normalize_path(str_of(path_field), false), '/');
+    return str_offset_after_last(str_normalize_path(str_of(searched_path), false), '/');
 }
 
 static void draw_header(ViewFrame *view, const ResultFile *file, u64 folder_prefix) {
@@ -73,28 +84,28 @@ static void draw_header(ViewFrame *view, const ResultFile *file, u64 folder_pref
     view->y += ui_settings.line_height;
 }
 
-static void run_click(const Str &command_template, const ResultFile *file, const ResultLine *line) {
-    strbuf_set(&scratch_text, command_template);
-    ui_effects.run_click_command(file, line);
+// A press on a match row runs its command; the second press of a double
+// click is taken and runs nothing, so a double click runs it once.
+static void click_match(RowLayout *layout, const ResultFile *file, const ResultLine *line) {
+    bool left = key_pressed(OS_KEY_MOUSE_LEFT), right = !left && key_pressed(OS_KEY_MOUSE_RIGHT);
+    if (!left && !right) return;
+    layout->click_consumed = true;
+    u16 button = left ? OS_KEY_MOUSE_LEFT : OS_KEY_MOUSE_RIGHT;
+    if (key_table[button].flags & KEY_DOUBLE) return;
+    run_click_template(left ? ui_settings.left_click_cmd : ui_settings.right_click_cmd, file, line);
 }
 
-static void draw_match(ViewFrame *view, RowLayout *layout, const ResultFile *file, const ResultLine *line) {
+static void draw_match(ViewFrame *view, RowLayout *layout, const ResultFile *file, const ResultLine *line, bool current) {
+    if (current) fill(view, Rect{0, view->y, view->width, ui_settings.line_height}, CURRENT_ROW_COLOUR);
     scratch_text.size = 0;
     strbuf_append(&scratch_text, 1, ":");
     strbuf_insert_i64(&scratch_text, scratch_text.size, line->row);
     strbuf_append(&scratch_text, 1, " ");
     i32 label_width = draw_row_text(view, MATCH_X, ROW_LABEL_COLOUR, str_of(scratch_text));
     // Only the height decides: the whole width of the row reacts.
-    bool hovered = view->y <= layout->mouse_y && layout->mouse_y < view->y + ui_settings.line_height;
-    if (hovered && !layout->click_consumed) {
-        if (key_pressed(OS_KEY_MOUSE_LEFT)) {
-            layout->click_consumed = true;
-            run_click(ui_settings.left_click_cmd, file, line);
-        } else if (key_pressed(OS_KEY_MOUSE_RIGHT)) {
-            layout->click_consumed = true;
-            run_click(ui_settings.right_click_cmd, file, line);
-        }
-    }
+    bool hovered = view->y <= layout->mouse_y && layout->mouse_y < view->y + ui_settings.line_height &&
+                   layout->mouse_y < view->height;
+    if (hovered && !layout->click_consumed) click_match(layout, file, line);
     draw_row_text(view, MATCH_X + label_width, hovered ? MATCH_HOVERED_COLOUR : MATCH_COLOUR, line->text);
     view->y += ui_settings.line_height;
 }
@@ -111,19 +122,69 @@ static void draw_result_rows(ViewFrame *view, RowLayout *layout) {
             draw_header(view, file, folder_prefix);
             header_drawn = true;
         }
-        if (!line->is_file_header) draw_match(view, layout, file, line);
+        if (!line->is_file_header) draw_match(view, layout, file, line, results_nav.focused && (i64)i == results_nav.current);
     }
 }
 
-// Shows position and proportion only; it does not react to the mouse.
-static void draw_scroll_bar(ViewFrame *view, i32 top) {
-    i32 visible = view->height - top;
-    i64 content = (i64)result_line_count() * ui_settings.line_height; // beyond 32 bits for millions of rows
-    if (content == 0 || visible > content) return;
-    i32 thumb_height = visible < content ? (i32)((f32)visible / (f32)content * (f32)visible) : visible;
-    i32 thumb_top =
-        (i32)((f32)ui_settings.line_height * (f32)result_scroll.load() / (f32)content * (f32)visible + (f32)top);
-    i32 x = view->width - SCROLL_BAR_WIDTH;
+// The scroll bar's track runs along the whole result area; the thumb shows
+// what part of the rows is in view and where, and is never shorter than
+// MIN_THUMB_HEIGHT.
+struct ScrollBar {
+    bool shown; // only when the rows do not all fit
+    i32 x, top, height;
+    i32 thumb_top, thumb_height;
+    i64 last; // the largest first row
+};
+
+static ScrollBar scroll_bar_of(const ViewFrame &view, i32 top) {
+    ScrollBar bar = {};
+    bar.last = last_result_scroll();
+    bar.x = view.width - SCROLL_BAR_WIDTH;
+    bar.top = top;
+    bar.height = view.height - top;
+    bar.shown = bar.last > 0 && bar.height > 0;
+    if (!bar.shown) return bar;
+    f64 part = (f64)results_nav.rows_visible / (f64)result_line_count();
+    i32 thumb = (i32)(part * bar.height);
+    if (thumb < MIN_THUMB_HEIGHT) thumb = MIN_THUMB_HEIGHT;
+    if (thumb > bar.height) thumb = bar.height;
+    bar.thumb_height = thumb;
+    bar.thumb_top = top + (i32)((f64)(bar.height - thumb) * (f64)result_scroll.load() / (f64)bar.last);
+    return bar;
+}
+
+// Before the rows, so a press on the bar never reaches the row beside it: a
+// press on the thumb grabs it, a press on the track above or below it moves
+// a page; while held, the thumb follows the pointer.
+static void scroll_bar_input(const ScrollBar &bar, RowLayout *layout) {
+    if (!key_held(OS_KEY_MOUSE_LEFT)) results_nav.dragging = false;
+    if (!bar.shown) return;
+    i32 y = layout->mouse_y;
+    bool on_bar = layout->mouse_x >= bar.x && y >= bar.top && y < bar.top + bar.height;
+    if (on_bar && !layout->click_consumed && key_pressed(OS_KEY_MOUSE_LEFT)) {
+        layout->click_consumed = true;
+        consume_press(OS_KEY_MOUSE_LEFT);
+        consume_press(OS_KEY_MOUSE_RIGHT);
+        i64 page = results_nav.rows_visible > 1 ? results_nav.rows_visible - 1 : 1;
+        if (y < bar.thumb_top) scroll_results_to(result_scroll.load() - page);
+        else if (y >= bar.thumb_top + bar.thumb_height) scroll_results_to(result_scroll.load() + page);
+        else {
+            results_nav.dragging = true;
+            results_nav.grab_offset = y - bar.thumb_top;
+        }
+        return;
+    }
+    i32 travel = bar.height - bar.thumb_height;
+    if (results_nav.dragging && travel > 0) {
+        f64 at = (f64)(y - results_nav.grab_offset - bar.top) / (f64)travel;
+        scroll_results_to((i64)(at * (f64)bar.last + 0.5));
+    }
+}
+
+static void draw_scroll_bar(ViewFrame *view, const ScrollBar &bar) {
+    if (!bar.shown) return;
+    i32 x = bar.x, top = bar.top, visible = bar.height;
+    i32 thumb_top = bar.thumb_top, thumb_height = bar.thumb_height;
     fill(view, Rect{x - 1, top, 1, visible}, SCROLL_SEPARATOR_COLOUR);
     fill(view, Rect{x, top, SCROLL_BAR_WIDTH, visible}, SCROLL_TRACK_COLOUR);
     fill(view, Rect{x, thumb_top, SCROLL_BAR_WIDTH, thumb_height}, SCROLL_THUMB_COLOUR);
@@ -137,13 +198,58 @@ static void draw_scroll_bar(ViewFrame *view, i32 top) {
     }
 }
 
+static i32 text_width(Str text) {
+    i32 size = ui_settings.font_size;
+    return measure_text(size, size, text).width;
+}
+
+// Cuts the text to its longest start that fits the width with "…" after it.
+static void fit_with_ellipsis(StrBuf *text, i32 width) {
+    static const Str ELLIPSIS = S("\xE2\x80\xA6");
+    if (text_width(str_of(*text)) <= width) return;
+    i32 room = width - text_width(ELLIPSIS);
+    u64 size = text->size;
+    while (size > 0) {
+        do size--;
+        while (size > 0 && ((u8)text->data[size] & 0xC0) == 0x80); // whole characters only
+        if (text_width(Str{size, text->data}) <= room) break;
+    }
+    text->size = size;
+    strbuf_append(text, ELLIPSIS.size, ELLIPSIS.data);
+}
+
+// The row below the result area: what the search did, or why nothing runs.
+static void draw_status_line(ViewFrame *view, i32 client_height) {
+    i32 top = status_line_top(client_height);
+    fill(view, Rect{0, top - 1, view->width, 1}, STATUS_SEPARATOR_COLOUR);
+    fill(view, Rect{0, top, view->width, client_height - top}, STATUS_BACKGROUND_COLOUR);
+    StatusFacts facts = {result_summary(), completion_match_count(), str_of(searched_path), Str{},
+                         str_of(results_nav.failed_command)};
+    scratch_text.size = 0;
+    status_text(facts, &scratch_text);
+    fit_with_ellipsis(&scratch_text, view->width - 2 * STATUS_X);
+    i32 size = ui_settings.font_size;
+    draw_text(view->canvas, STATUS_X, top + 2 + ui_settings.text_y_offset, size, size, STATUS_TEXT_COLOUR,
+              str_of(scratch_text));
+}
+
 void draw_result_view(RowLayout *layout) {
     Canvas *canvas = &main_window->canvas;
-    ViewFrame view = {canvas, canvas_bounds(*canvas), main_window->client_w, main_window->client_h, layout->y};
+    i32 client_height = main_window->client_h;
+    i32 bottom = status_line_top(client_height) - 1;
+    ViewFrame view = {canvas, canvas_bounds(*canvas), main_window->client_w, bottom, layout->y};
     i32 top = layout->y;
     if (search_running.load()) draw_searching_frame(&view, top);
     draw_completions(&view, completion_match_count(), completion_match, MATCHING_COMPLETION_COLOUR);
     draw_completions(&view, completion_other_count(), completion_other, OTHER_COMPLETION_COLOUR);
+    // Whole rows only: the last row fits above the status line.
+    i32 rows = (bottom - view.y) / ui_settings.line_height;
+    results_nav.rows_visible = rows > 0 ? rows : 0;
+    if (result_scroll.load() > last_result_scroll()) scroll_results_to(last_result_scroll());
+    ScrollBar bar = scroll_bar_of(view, top);
+    scroll_bar_input(bar, layout);
+    bar = scroll_bar_of(view, top);
     draw_result_rows(&view, layout);
-    draw_scroll_bar(&view, top);
+    draw_scroll_bar(&view, bar);
+    draw_status_line(&view, client_height);
 }

@@ -7,6 +7,7 @@ OsWindow *main_window;
 StrBuf path_field;
 StrBuf query_field;
 StrBuf scratch_text;
+StrBuf searched_path;
 Array saved_paths;
 Array saved_queries;
 UiEffects ui_effects;

@@ -31,5 +31,6 @@ extern OsWindow *main_window;
 extern StrBuf path_field;   // the folder to search
 extern StrBuf query_field;  // the text to search for
 extern StrBuf scratch_text; // row labels and click commands
+extern StrBuf searched_path; // the path of the latest search request, "~" expanded
 extern Array saved_paths;   // of SavedEntry, the path field's saved folders
 extern Array saved_queries; // of SavedEntry, the query field's saved queries

@@ -175,6 +175,20 @@ def rows_top(line_height=15):
     return 2 * (line_height + 9)
 
 
+STATUS_TEXT = (192, 192, 192)  # the status line's words
+
+
+def status_top(height, line_height=15):
+    """The y of the status line's row at the bottom of a window that high:
+    line_height + 4 pixels, with a separator just above it."""
+    return height - (line_height + 4)
+
+
+def rows_bottom(height, line_height=15):
+    """The y just below the result area: the status line's separator."""
+    return status_top(height, line_height) - 1
+
+
 # Anti-aliased glyphs blend the text colour with the background, so text is
 # recognised by its hue rather than its exact value.
 def is_yellow(p):
@@ -195,7 +209,8 @@ def is_grey_text(p):
 
 def searching(image):
     """The yellow frame around the result area is shown while a search runs."""
-    return all(image.pixel(x, image.height - 1) == (255, 255, 0) for x in (0, image.width // 2))
+    y = rows_bottom(image.height) - 1
+    return all(image.pixel(x, y) == (255, 255, 0) for x in (0, image.width // 2))
 
 
 def result_rows(image, count, line_height=15):

@@ -22,9 +22,10 @@ class WindowTest(harness.VorrexTest):
         self.assertEqual(vorrex.geometry(),
                          (SCREEN_W // 2 - 1000 // 2, SCREEN_H // 2 - height // 2, 1000, height))
         top = harness.rows_top()
+        bottom = harness.rows_bottom(height)
         image = vorrex.wait_for_screen(
-            lambda image: all(p == BACKGROUND for p in image.region(0, top, 1000, height)),
-            "the area below the fields to be all background")
+            lambda image: all(p == BACKGROUND for p in image.region(0, top, 1000, bottom)),
+            "the area between the fields and the status line to be all background")
         self.assertEqual((image.width, image.height), (1000, height))
         self.assertEqual(vorrex.close(), 0)
 

@@ -2,6 +2,8 @@
 // Tab, Enter, the wheel.
 #include "ui_fixture.h"
 
+#include "ui/results_nav.h"
+
 namespace {
 
 class InputTest : public UiTest {};
@@ -40,12 +42,37 @@ TEST_F(InputTest, ButtonsKeepWhereTheyWentDownAndUp) {
     next_frame();
     button(OS_KEY_MOUSE_LEFT, OS_STATE_DOUBLE_CLICK, 12, 22);
     const KeyState &left = key_table[OS_KEY_MOUSE_LEFT];
-    EXPECT_EQ(left.flags, KEY_PRESSED | KEY_DOWN) << "the second press of a double click is a press";
+    EXPECT_EQ(left.flags, KEY_PRESSED | KEY_DOWN | KEY_DOUBLE) << "the second press of a double click is a press";
     EXPECT_EQ(left.down_pos.x, 12);
     EXPECT_EQ(left.down_pos.y, 22);
     EXPECT_EQ(left.up_pos.x, 11);
     EXPECT_EQ(left.up_pos.y, 21);
     EXPECT_GE(left.down_time, left.up_time);
+    next_frame();
+    EXPECT_EQ(left.flags, KEY_DOWN) << "the double click is this frame's only";
+}
+
+// The pointer's position is where the last press happened, whatever
+// movement was seen before it: the first movement after entering the window
+// comes as an enter event, which moves nothing.
+TEST_F(InputTest, APressTakesItsOwnPosition) {
+    const struct {
+        const char *name;
+        std::vector<OsEvent> before;
+    } cases[] = {
+        {"right after an enter", {[] { OsEvent e = {}; e.kind = OS_EVENT_MOUSE_ENTER; e.mouse = {300, 300}; return e; }()}},
+        {"after a movement elsewhere", {[] { OsEvent e = {}; e.kind = OS_EVENT_MOUSE_MOVE; e.mouse = {5, 5}; return e; }()}},
+        {"with no movement at all", {}},
+    };
+    for (const auto &c : cases) {
+        reset();
+        for (OsEvent event : c.before) handle_os_event(&event);
+        button(OS_KEY_MOUSE_LEFT, OS_STATE_PRESSED, 120, 130);
+        EXPECT_EQ(key_table[OS_KEY_MOUSE_MOTION].down_pos.x, 120) << c.name;
+        EXPECT_EQ(key_table[OS_KEY_MOUSE_MOTION].down_pos.y, 130) << c.name;
+        button(OS_KEY_MOUSE_LEFT, OS_STATE_RELEASED, 400, 410);
+        EXPECT_EQ(key_table[OS_KEY_MOUSE_MOTION].down_pos.x, 120) << "a release moves nothing: " << c.name;
+    }
 }
 
 TEST_F(InputTest, MotionKeepsThePreviousAndTheFrameStartPosition) {
@@ -65,6 +92,12 @@ TEST_F(InputTest, MotionKeepsThePreviousAndTheFrameStartPosition) {
 }
 
 TEST_F(InputTest, WheelScrollsAFifthOfTheWindowPerNotch) {
+    // A header and 100 matches, 20 rows in view: the last row is at the
+    // bottom from row 82 on (81 is a match, which would bring its header).
+    TempTree tree;
+    std::string lines;
+    for (int i = 0; i < 100; i++) lines += "hit\n";
+    tree.file("f", lines);
     const struct {
         i32 client_height, row_height, scroll, steps, expected;
     } cases[] = {
@@ -73,9 +106,13 @@ TEST_F(InputTest, WheelScrollsAFifthOfTheWindowPerNotch) {
         {600, 15, 3, 1, 0},    // never above the first row
         {600, 15, 20, 1, 12},
         {400, 15, 0, -2, 10},  // 5.33 rows a step, truncated
+        {600, 15, 78, -1, 82}, // never past the last row at the bottom
+        {600, 15, 82, -3, 82},
     };
     for (const auto &c : cases) {
         reset();
+        search_run_now(str_view(tree.root), S("hit"), SearchOptions{});
+        results_nav.rows_visible = 20;
         main_window->client_h = c.client_height; // beyond the canvas: only the wheel reads it
         line_height = c.row_height;
         result_scroll.store(c.scroll);

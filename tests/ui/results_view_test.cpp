@@ -9,12 +9,15 @@ namespace {
 
 const u32 BACKGROUND = 0xFF1A1A1A;
 const i32 VIEW_TOP = 48; // below the two input rows
+const i32 STATUS_HEIGHT = 15 + 4; // a row and 4 pixels, with a separator above
+const i32 VIEW_BOTTOM = 400 - STATUS_HEIGHT - 1;
 
 class ResultsViewTest : public UiTest {
 protected:
     void search(const std::string &path, const char *query) {
         set_text(&path_field, path.c_str());
         set_text(&query_field, query);
+        strbuf_set(&searched_path, str_of(path_field));
         search_run_now(str_of(path_field), str_of(query_field), SearchOptions{});
     }
     // One frame of the view; returns the layout as the view left it.
@@ -37,7 +40,7 @@ protected:
         return true;
     }
     // The same texts drawn by hand at the given x positions of one row,
-    // compared with the view's row.
+    // compared with the view's row left of the scroll bar.
     bool row_shows(i32 row, std::vector<std::pair<i32, std::string>> texts, std::vector<u32> colours) {
         std::vector<u32> expected(1000 * line_height, BACKGROUND);
         Canvas reference = {1000, line_height, expected.data(), expected.size() * 4};
@@ -48,7 +51,7 @@ protected:
                            Str{texts[i].second.size(), texts[i].second.data()}).width;
         }
         for (i32 y = 0; y < line_height; y++) {
-            for (i32 px = 0; px < 1000; px++) {
+            for (i32 px = 0; px < 980; px++) {
                 if (pixel(px, VIEW_TOP + row * line_height + y) != expected[(u64)y * 1000 + (u64)px]) return false;
             }
         }
@@ -69,17 +72,20 @@ protected:
 TEST_F(ResultsViewTest, NothingButTheFrameWithoutRows) {
     search(tree.root, "absent");
     draw_view();
-    EXPECT_TRUE(region_is(Rect{0, VIEW_TOP, 1000, 400 - VIEW_TOP}, BACKGROUND)) << "no rows, no scroll bar";
+    EXPECT_TRUE(region_is(Rect{0, VIEW_TOP, 1000, VIEW_BOTTOM - VIEW_TOP}, BACKGROUND)) << "no rows, no scroll bar";
 
+    // The frame ends above the status line's separator.
     search_running.store(1);
     draw_view();
     search_running.store(0);
     const u32 YELLOW = 0xFFFFFF00;
+    i32 inner = VIEW_BOTTOM - VIEW_TOP - 4;
     EXPECT_TRUE(region_is(Rect{0, VIEW_TOP, 1000, 2}, YELLOW));
-    EXPECT_TRUE(region_is(Rect{0, 398, 1000, 2}, YELLOW));
-    EXPECT_TRUE(region_is(Rect{0, VIEW_TOP + 2, 2, 400 - VIEW_TOP - 4}, YELLOW));
-    EXPECT_TRUE(region_is(Rect{998, VIEW_TOP + 2, 2, 400 - VIEW_TOP - 4}, YELLOW));
-    EXPECT_TRUE(region_is(Rect{2, VIEW_TOP + 2, 996, 400 - VIEW_TOP - 4}, BACKGROUND));
+    EXPECT_TRUE(region_is(Rect{0, VIEW_BOTTOM - 2, 1000, 2}, YELLOW));
+    EXPECT_TRUE(region_is(Rect{0, VIEW_TOP + 2, 2, inner}, YELLOW));
+    EXPECT_TRUE(region_is(Rect{998, VIEW_TOP + 2, 2, inner}, YELLOW));
+    EXPECT_TRUE(region_is(Rect{2, VIEW_TOP + 2, 996, inner}, BACKGROUND));
+    EXPECT_TRUE(region_is(Rect{0, VIEW_BOTTOM, 1000, 1}, 0xFF505050)) << "the status line's separator";
 }
 
 TEST_F(ResultsViewTest, CompletionsAreListedMatchesFirst) {
@@ -120,7 +126,7 @@ TEST_F(ResultsViewTest, HeadersShowTheFolderBelowTheSearchedOne) {
     };
     for (const auto &c : cases) {
         show_full_paths = c.full_paths;
-        set_text(&path_field, c.path_text.c_str());
+        strbuf_set(&searched_path, str_view(c.path_text));
         draw_view();
         EXPECT_TRUE(row_shows(0, {{10, name}, {folder_x, c.shown}}, {0xFFFFFF00, 0xFF7F7F7F})) << c.name;
         EXPECT_TRUE(row_shows(1, {{30, ":1 "}, {-1, "one needle"}}, {0xFF00FFFF, 0xFFFFFFFF})) << c.name;
@@ -128,8 +134,9 @@ TEST_F(ResultsViewTest, HeadersShowTheFolderBelowTheSearchedOne) {
 }
 
 TEST_F(ResultsViewTest, TheFirstVisibleMatchGetsItsHeader) {
-    tree.file("f.txt", "x1\nx2\nx3\n");
+    tree.file("f.txt", "x1\nx2\nx3\nx4\nx5\n");
     search(tree.root, "x");
+    set_client_height(VIEW_TOP + 3 * line_height + STATUS_HEIGHT + 1); // three rows in view
     result_scroll.store(2); // the header and x1 scrolled away
     draw_view();
     std::string folder = tree.root.substr(tree.root.rfind('/') + 1);
@@ -168,15 +175,20 @@ TEST_F(ResultsViewTest, HoverAndClicksGoByRowHeightOnly) {
 
 class ScrollBarTest : public ResultsViewTest {
 protected:
-    // Ten result rows (a header and nine matches) in an area 100 pixels high.
+    // Ten result rows (a header and nine matches) in an area 100 pixels high:
+    // six rows in view.
     void SetUp() override {
         ResultsViewTest::SetUp();
+        show_lines(9);
+        area(100);
+    }
+    void show_lines(int count) {
         std::string lines;
-        for (int i = 1; i <= 9; i++) lines += "hit " + std::to_string(i) + "\n";
+        for (int i = 1; i <= count; i++) lines += "hit " + std::to_string(i) + "\n";
         tree.file("f.txt", lines);
         search(tree.root, "hit");
-        set_client_height(VIEW_TOP + 100);
     }
+    void area(i32 height) { set_client_height(VIEW_TOP + height + STATUS_HEIGHT + 1); }
     // The thumb's outline: its top and bottom rows in the track.
     std::pair<i32, i32> thumb_rows() {
         i32 first = -1, last = -1;
@@ -188,42 +200,102 @@ protected:
         }
         return {first, last};
     }
+    void press_at(i32 x, i32 y) {
+        next_frame();
+        button(OS_KEY_MOUSE_LEFT, OS_STATE_PRESSED, x, y);
+        draw_view(x, y);
+    }
+    void drag_to(i32 x, i32 y) {
+        next_frame();
+        move_mouse(x, y);
+        draw_view(x, y);
+    }
+    void release_at(i32 x, i32 y) {
+        next_frame();
+        button(OS_KEY_MOUSE_LEFT, OS_STATE_RELEASED, x, y);
+        draw_view(x, y);
+    }
 };
 
 TEST_F(ScrollBarTest, ThumbShowsProportionAndPosition) {
     draw_view();
     EXPECT_TRUE(region_is(Rect{989, VIEW_TOP, 1, 100}, 0xFF505050));
-    EXPECT_EQ(thumb_rows(), std::make_pair(VIEW_TOP, VIEW_TOP + 65)) << "66 pixels for 10 rows in 100";
+    EXPECT_EQ(thumb_rows(), std::make_pair(VIEW_TOP, VIEW_TOP + 59)) << "60 pixels: 6 of 10 rows in view";
     EXPECT_EQ(pixel(990, VIEW_TOP + 30), 0xFFA0A0A0u);
     EXPECT_EQ(pixel(999, VIEW_TOP + 30), 0xFFA0A0A0u);
     EXPECT_EQ(pixel(991, VIEW_TOP + 30), 0xFF646464u);
-    // Grip marks around the middle, 33 + y0.
-    for (i32 y : {VIEW_TOP + 25, VIEW_TOP + 32, VIEW_TOP + 39}) {
-        EXPECT_TRUE(region_is(Rect{994, y, 2, 2}, 0xFFC8C8C8)) << y;
+    for (i32 y : {VIEW_TOP + 22, VIEW_TOP + 29, VIEW_TOP + 36}) {
+        EXPECT_TRUE(region_is(Rect{994, y, 2, 2}, 0xFFC8C8C8)) << y; // grip marks around the middle
     }
     EXPECT_EQ(pixel(995, VIEW_TOP + 90), 0xFF323232u) << "track below the thumb";
 
+    // The last first row is 5 (row 4 is a match and would bring its header):
+    // the thumb's 40 pixels of travel in five steps.
     result_scroll.store(2);
     draw_view();
-    EXPECT_EQ(thumb_rows().first, VIEW_TOP + 20);
+    EXPECT_EQ(thumb_rows().first, VIEW_TOP + 16);
+    result_scroll.store(5);
+    draw_view();
+    EXPECT_EQ(thumb_rows(), std::make_pair(VIEW_TOP + 40, VIEW_TOP + 99)) << "at the bottom of the track";
 }
 
-TEST_F(ScrollBarTest, ScrollingPastTheEndShowsNoRows) {
-    for (int notch = 0; notch < 12; notch++) wheel(-1); // one row a notch in this window
-    EXPECT_EQ(result_scroll.load(), 12);
+TEST_F(ScrollBarTest, ScrollingStopsWithTheLastRowAtTheBottom) {
     draw_view();
-    EXPECT_TRUE(region_is(Rect{0, VIEW_TOP, 980, 100}, BACKGROUND));
-    EXPECT_EQ(thumb_rows().first, -1) << "the thumb lies below the track";
-    EXPECT_EQ(pixel(995, VIEW_TOP), 0xFF323232u);
+    for (int notch = 0; notch < 10; notch++) wheel(-1); // one row a notch in this window
+    EXPECT_EQ(result_scroll.load(), 5);
+    draw_view();
+    EXPECT_TRUE(row_shows(5, {{30, ":9 "}, {-1, "hit 9"}}, {0xFF00FFFF, 0xFFFFFFFF})) << "the last row at the bottom";
+    EXPECT_TRUE(row_shows(1, {{30, ":5 "}, {-1, "hit 5"}}, {0xFF00FFFF, 0xFFFFFFFF}));
+
+    // A window grown taller scrolls back so that no room is left empty.
+    area(130);
+    draw_view();
+    EXPECT_EQ(result_scroll.load(), 3);
 }
 
-TEST_F(ScrollBarTest, AnAreaJustFullOfRowsHasAFullThumb) {
-    set_client_height(VIEW_TOP + 150);
-    draw_view();
-    EXPECT_EQ(thumb_rows(), std::make_pair(VIEW_TOP, VIEW_TOP + 149));
-    set_client_height(VIEW_TOP + 151);
+TEST_F(ScrollBarTest, AListThatFitsHasNoBar) {
+    area(150); // ten rows
     draw_view();
     EXPECT_EQ(thumb_rows().first, -1) << "no scroll bar when everything fits";
+    area(149);
+    draw_view();
+    EXPECT_EQ(thumb_rows(), std::make_pair(VIEW_TOP, VIEW_TOP + 133)) << "nine of ten rows";
+}
+
+TEST_F(ScrollBarTest, TheThumbIsNeverShorterThanTwentyPixels) {
+    show_lines(999);
+    result_scroll.store(1000000);
+    draw_view();
+    std::pair<i32, i32> thumb = thumb_rows();
+    EXPECT_EQ(thumb.second - thumb.first + 1, 20);
+    EXPECT_EQ(thumb.second, VIEW_TOP + 99) << "its grip inside the track";
+    for (i32 y = VIEW_TOP + 100; y < canvas().height; y++) EXPECT_NE(pixel(995, y), 0xFFC8C8C8u) << y;
+}
+
+TEST_F(ScrollBarTest, DraggingTheThumbAndClickingTheTrack) {
+    show_lines(99); // 100 rows, six in view: a thumb of 20 pixels
+    // Grab the thumb at its middle and drag it to the bottom: the last row
+    // is at the bottom; dragged further, it stays there.
+    press_at(995, VIEW_TOP + 10);
+    drag_to(995, VIEW_TOP + 50);
+    i64 halfway = result_scroll.load();
+    EXPECT_NEAR(halfway, 47, 2);
+    drag_to(995, VIEW_TOP + 300);
+    i64 last = result_scroll.load();
+    EXPECT_TRUE(row_shows(5, {{30, ":99 "}, {-1, "hit 99"}}, {0xFF00FFFF, 0xFFFFFFFF}));
+    release_at(995, VIEW_TOP + 300);
+    drag_to(995, VIEW_TOP);
+    EXPECT_EQ(result_scroll.load(), last) << "released, the thumb stays";
+    EXPECT_TRUE(ui_record.commands.empty()) << "a press on the bar is no click on a row";
+
+    // The track above the thumb moves a page up, below it a page down.
+    press_at(995, VIEW_TOP + 5);
+    release_at(995, VIEW_TOP + 5);
+    EXPECT_EQ(result_scroll.load(), last - 5);
+    result_scroll.store(0);
+    press_at(995, VIEW_TOP + 90);
+    release_at(995, VIEW_TOP + 90);
+    EXPECT_EQ(result_scroll.load(), 5);
 }
 
 } // namespace

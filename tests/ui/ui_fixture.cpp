@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "render/font.h"
+#include "ui/results_nav.h"
 
 UiRecord ui_record;
 
@@ -25,9 +26,10 @@ static void record_write_saved_list(Array *list) {
     ui_record.written_texts.push_back(text_of(list == &saved_paths ? path_field : query_field));
 }
 static void record_write_saved_toggles() { ui_record.toggle_writes.push_back(ui_settings.search.match); }
-static void record_click_command(const ResultFile *, const ResultLine *line) {
+static u32 record_click_command(const ResultFile *, const ResultLine *line) {
     ui_record.commands.push_back(text_of(scratch_text));
     ui_record.command_rows.push_back(line->row);
+    return ui_record.command_status;
 }
 
 static OsWindow test_window;
@@ -59,6 +61,9 @@ void UiTest::reset() {
     selections.count = 0;
     held_half = HeldHalf{};
     dropdown_open = path_saved = query_saved = false;
+    strbuf_free(&results_nav.failed_command);
+    results_nav = ResultsNav{false, -1};
+    strbuf_set(&searched_path, S(""));
     clear_saved_list(&saved_paths);
     clear_saved_list(&saved_queries);
     if (!font_loaded(font)) font = load_font(S(VORREX_BUILD_DIR "/source_code_pro.otf"));

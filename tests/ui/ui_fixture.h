@@ -35,6 +35,7 @@ struct UiRecord {
     std::vector<std::string> commands;      // scratch_text at each click command
     std::vector<u32> command_rows;
     std::vector<MatchOptions> toggle_writes; // the toggles at each write of their file
+    u32 command_status = 0; // what a click command reports: 1 cannot start
 };
 extern UiRecord ui_record;
 

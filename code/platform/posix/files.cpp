@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/os.h"
@@ -164,4 +165,9 @@ static Str find_exe_folder() {
 Str os_exe_folder() {
     static const Str folder = find_exe_folder();
     return folder;
+}
+
+Str os_home_folder() {
+    const char *home = getenv("HOME");
+    return home ? Str{strlen(home), (char *)home} : Str{};
 }

@@ -147,3 +147,14 @@ Str os_exe_folder() {
     folder = path;
     return folder;
 }
+
+Str os_home_folder() {
+    static Str home;
+    if (home.data) return home;
+    wchar_t wide[32768];
+    DWORD length = GetEnvironmentVariableW(L"USERPROFILE", wide, 32768);
+    if (!length || length >= 32768) return Str{};
+    home = win32_utf8(wide, (int)length);
+    if (home.data) win32_forward_slashes(home);
+    return home;
+}
