@@ -223,8 +223,9 @@ static void draw_status_line(ViewFrame *view, i32 client_height) {
     i32 top = status_line_top(client_height);
     fill(view, Rect{0, top - 1, view->width, 1}, STATUS_SEPARATOR_COLOUR);
     fill(view, Rect{0, top, view->width, client_height - top}, STATUS_BACKGROUND_COLOUR);
-    StatusFacts facts = {result_summary(), completion_match_count(), str_of(searched_path), Str{},
-                         str_of(results_nav.failed_command)};
+    StatusFacts facts = {result_summary(), completion_match_count(), str_of(searched_path)};
+    result_query_error(&facts.pattern_error, &facts.pattern_offset);
+    facts.failed_command = str_of(results_nav.failed_command);
     scratch_text.size = 0;
     status_text(facts, &scratch_text);
     fit_with_ellipsis(&scratch_text, view->width - 2 * STATUS_X);

@@ -88,6 +88,8 @@ void status_text(const StatusFacts &facts, StrBuf *out) {
     } else if (facts.pattern_error.size) {
         append(out, S("invalid pattern: "));
         append(out, facts.pattern_error);
+        append(out, S(" at offset "));
+        append_count(out, facts.pattern_offset);
     } else if (facts.search.state == SEARCH_NO_FOLDER) {
         if (facts.completions || !facts.folder.size) return;
         append(out, S("folder not found: "));

@@ -11,6 +11,7 @@ struct StatusFacts {
     u64 completions;    // folders offered for a path that names none
     Str folder;         // the searched path, "~" expanded
     Str pattern_error;  // why the query was refused; empty when it was not
+    u64 pattern_offset; // where in the query the pattern stopped making sense
     Str failed_command; // the program of a click command that could not start
 };
 

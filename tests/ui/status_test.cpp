@@ -65,8 +65,9 @@ TEST(StatusText, SaysWhatTheSearchDid) {
         {{in_state(none, SEARCH_NO_FOLDER), 0, S("")}, ""},
         {{in_state(none, SEARCH_NO_QUERY), 0, S("/home")}, ""},
         // A refused pattern and a command that could not start come first.
-        {{in_state(none, SEARCH_FINISHED), 0, S("/x"), S("missing ) at offset 3")}, "invalid pattern: missing ) at offset 3"},
-        {{finished(4, 1, 9, 10), 0, S("/x"), S("bad"), S("subl")}, "could not start: subl"},
+        {{in_state(none, SEARCH_FINISHED), 0, S("/x"), S("missing closing parenthesis"), 3},
+         "invalid pattern: missing closing parenthesis at offset 3"},
+        {{finished(4, 1, 9, 10), 0, S("/x"), S("bad"), 0, S("subl")}, "could not start: subl"},
     };
     for (const auto &c : cases) EXPECT_EQ(status_of(c.facts), c.expected);
 }
