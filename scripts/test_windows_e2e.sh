@@ -125,7 +125,9 @@ else
   # Four file headers and five matches, nothing after them.
   wait_for_rows 11 "0 1 2 3 4 5 6 7 8 "
   [ "$drawn" = "0 1 2 3 4 5 6 7 8 " ] || fail "result rows drawn in slots ${drawn:-none}, not 0 to 8"
-  [ "$(pixel 990 880)" = 1A1A1A ] || fail "the background is $(pixel 990 880), not 1A1A1A"
+  [ "$(pixel 990 870)" = 1A1A1A ] || fail "the background is $(pixel 990 870), not 1A1A1A"
+  # The status line: a separator above its row of line height + 4 pixels.
+  [ "$(pixel 990 880)" = 505050 ] || fail "the status line's separator is $(pixel 990 880), not 505050"
 
   # The first match row is a.txt's line 1, its match at column 7.
   xdotool mousemove --window "$window" 300 $((top + 15 + 7))
