@@ -203,9 +203,11 @@ TEST(MemoryCache, ThreadsKeepContentsOfTheirOwnEntriesAtOnce) {
     u64 empty = cache.used.load();
     std::atomic<u32> done{0};
     Keeper keepers[4];
+    static OsThread *threads[4]; // thread records live as long as the process
     for (u32 t = 0; t < 4; t++) {
         keepers[t] = Keeper{&cache, tree, 1 + t * 1000, 1000, &done};
-        ASSERT_NE(os_start_thread(keep_range, (u64)&keepers[t]), nullptr);
+        threads[t] = os_start_thread(keep_range, (u64)&keepers[t]);
+        ASSERT_NE(threads[t], nullptr);
     }
     while (done.load() < 4) os_sleep_ms(1);
     u64 kept = 0;

@@ -298,7 +298,7 @@ TEST(Job, CallbacksStopAtOnceOnANewRequest) {
     search_run_now(str_view(tree.root), S("needle"), SearchOptions{});
     search_requested.store(1);
     Str folder = str_view(tree.root);
-    Arena arena = arena_create(1 << 16); // arenas are never freed
+    static Arena arena = arena_create(1 << 16); // arenas live as long as the process
     Walk walk = {&arena}; // stops before it needs a query
     CompletionListing listing = {&arena, S("")};
     EXPECT_FALSE(match_file(&walk, folder, S("f"), 6, OS_ENTRY_FILE));
