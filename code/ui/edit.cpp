@@ -72,6 +72,14 @@ static i32 step(const StrBuf *field, i32 offset, bool right, bool by_word) {
     return offset;
 }
 
+void select_word_at(const StrBuf *field, i32 offset) {
+    i32 start = offset, end = offset;
+    while (start > 0 && !is_word_delimiter(byte_at(field, start - 1))) start = step_character(field, start, false);
+    while (end < text_length(field) && !is_word_delimiter(byte_at(field, end))) end = step_character(field, end, true);
+    if (start == end && end < text_length(field)) end = step_character(field, end, true);
+    select_only(start, end);
+}
+
 static i32 clamp_offset(i32 offset, i32 length) { return offset < 0 ? 0 : offset > length ? length : offset; }
 
 void move_carets(StrBuf *field, bool right, bool by_word, bool extend) {

@@ -47,6 +47,8 @@ void delete_at_carets(StrBuf *field, bool forward, bool by_word);
 void replace_selections(StrBuf *field, Str text);
 // Combines selections that overlap or touch.
 void merge_selections();
+// Selects the word around the offset, or the one delimiter there.
+void select_word_at(const StrBuf *field, i32 offset);
 
 // Text made fit for a one-line field, in place: a trailing line break goes,
 // every other line break (CR LF, CR, LF) and every tab becomes one space, and

@@ -231,6 +231,42 @@ static void draw_saved_list(RowLayout *layout, StrBuf *field, Array *list) {
     }
 }
 
+// The character boundary nearest to x in the text laid out from text_x.
+static i32 offset_at(i32 text_x, Str text, i32 x) {
+    i32 size = ui_settings.font_size;
+    TextLayout layout = text_layout(text_x, 0, size, size, text);
+    u64 best = 0;
+    i32 best_distance = x > text_x ? x - text_x : text_x - x;
+    TextStep step;
+    auto consider = [&](u64 offset, i32 pen_x) {
+        i32 distance = x > pen_x ? x - pen_x : pen_x - x;
+        if (distance < best_distance) {
+            best = offset;
+            best_distance = distance;
+        }
+    };
+    while (text_layout_next(&layout, &step)) consider(step.offset, step.pen_x);
+    consider(text.size, layout.pen_x);
+    return (i32)best;
+}
+
+// A left press in an unfocused field focuses it with its whole text
+// selected; in the focused field it puts the caret where it happened and a
+// drag selects from there; a double click selects a word.
+static void left_press_in_field(StrBuf *field, bool focused, i32 offset) {
+    dropdown_open = false;
+    needs_redraw.store(1);
+    if (!focused) {
+        focused_field = field;
+        select_only(0, (i32)field->size);
+    } else if (key_table[OS_KEY_MOUSE_LEFT].flags & KEY_DOUBLE) {
+        select_word_at(field, offset);
+    } else {
+        select_only(offset, offset);
+        mouse_selecting = field;
+    }
+}
+
 void draw_input_field(RowLayout *layout, Str label, StrBuf *field, bool saved) {
     Canvas *canvas = window_canvas();
     Rect clip = canvas_bounds(*canvas);
@@ -275,13 +311,20 @@ void draw_input_field(RowLayout *layout, Str label, StrBuf *field, bool saved) {
 
     if (focused && dropdown_open && list) draw_saved_list(layout, field, list);
 
+    // The drag goes on wherever the pointer is while the button is held.
+    if (mouse_selecting == field) {
+        if (focused && key_held(OS_KEY_MOUSE_LEFT) && selections.count == 1) {
+            i32 anchor = array_at<TextSelection>(selections, 0)->anchor;
+            select_only(anchor, offset_at(text_x, str_of(*field), layout->mouse_x));
+        } else {
+            mouse_selecting = nullptr;
+        }
+    }
+
     if (layout->click_consumed || !hovered) return;
     if (key_pressed(OS_KEY_MOUSE_LEFT)) {
         layout->click_consumed = true;
-        dropdown_open = false;
-        focused_field = field;
-        needs_redraw.store(1);
-        select_only(0, (i32)field->size);
+        left_press_in_field(field, focused, offset_at(text_x, str_of(*field), layout->mouse_x));
     } else if (key_pressed(OS_KEY_MOUSE_RIGHT)) {
         layout->click_consumed = true;
         if (!dropdown_open) dropdown_open = true;

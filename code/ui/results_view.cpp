@@ -5,6 +5,7 @@
 #include "foundation/number.h"
 #include "render/text.h"
 #include "search/search.h"
+#include "ui/edit.h"
 #include "ui/effects.h"
 #include "ui/input.h"
 #include "ui/results_nav.h"
@@ -122,7 +123,7 @@ static void draw_result_rows(ViewFrame *view, RowLayout *layout) {
             draw_header(view, file, folder_prefix);
             header_drawn = true;
         }
-        if (!line->is_file_header) draw_match(view, layout, file, line, results_nav.focused && (i64)i == results_nav.current);
+        if (!line->is_file_header) draw_match(view, layout, file, line, results_nav.focused && !focused_field && (i64)i == results_nav.current);
     }
 }
 

@@ -86,19 +86,69 @@ TEST_F(FieldTest, EmptyFocusedFieldShowsATwoPixelCaretAfterTheLabel) {
     EXPECT_EQ(pixel(caret_x, PATH_ROW_Y + 4 + font_size), 0xFF323232u);
 }
 
-TEST_F(FieldTest, LeftClickFocusesSelectsAllAndClosesTheList) {
+TEST_F(FieldTest, LeftClickInAnUnfocusedFieldSelectsAllAndClosesTheList) {
     set_text(&query_field, "needle");
-    focus(&query_field, 2, 3);
-    dropdown_open = true;
+    focus(&path_field, 0, 0);
     RowLayout row = click(OS_KEY_MOUSE_LEFT, 300, QUERY_ROW_Y + 5);
     EXPECT_TRUE(row.click_consumed);
     EXPECT_EQ(focused_field, &query_field);
-    EXPECT_FALSE(dropdown_open);
     EXPECT_EQ(selection().anchor, 0);
     EXPECT_EQ(selection().caret, 6);
+
+    dropdown_open = true;
     click(OS_KEY_MOUSE_LEFT, 300, QUERY_ROW_Y + 5);
-    EXPECT_EQ(selection().anchor, 0);
+    EXPECT_FALSE(dropdown_open);
+    EXPECT_EQ(selection().anchor, 6) << "now focused: the caret where the click was, after the text";
     EXPECT_EQ(selection().caret, 6);
+}
+
+// In the focused field the mouse places the caret at the nearest character
+// boundary, a drag selects from there and a double click takes a word.
+TEST_F(FieldTest, MouseEditingInTheFocusedField) {
+    const char *text = "find this/word";
+    i32 text_x = 6 + label_width("Src: ");
+    auto x_of = [&](int offset) { return text_x + label_width(std::string(text, (size_t)offset).c_str()); };
+    i32 y = QUERY_ROW_Y + 5;
+    const struct {
+        const char *name;
+        std::vector<std::pair<u8, int>> presses; // state, offset
+        int drag_to;                              // -1: no drag
+        i32 anchor, caret;
+    } cases[] = {
+        {"a click before the fifth character", {{OS_STATE_PRESSED, 5}}, -1, 5, 5},
+        {"a click left of the text", {{OS_STATE_PRESSED, -100}}, -1, 0, 0},
+        {"a click right of the text", {{OS_STATE_PRESSED, 100}}, -1, 14, 14},
+        {"a drag to the right", {{OS_STATE_PRESSED, 2}}, 9, 2, 9},
+        {"a drag to the left and beyond", {{OS_STATE_PRESSED, 7}}, -100, 7, 0},
+        {"a double click in a word", {{OS_STATE_PRESSED, 6}, {OS_STATE_DOUBLE_CLICK, 6}}, -1, 5, 9},
+        {"a double click at a word's end", {{OS_STATE_PRESSED, 9}, {OS_STATE_DOUBLE_CLICK, 9}}, -1, 5, 9},
+    };
+    for (const auto &c : cases) {
+        reset();
+        set_text(&query_field, text);
+        focus(&query_field, 0, 14);
+        for (auto press : c.presses) {
+            i32 x = press.second == -100 ? 1 : press.second == 100 ? 900 : x_of(press.second) + 1;
+            next_frame();
+            button(OS_KEY_MOUSE_LEFT, press.first, x, y);
+            draw_rows(x, y);
+            if (c.drag_to == -1) button(OS_KEY_MOUSE_LEFT, OS_STATE_RELEASED, x, y);
+        }
+        if (c.drag_to != -1) {
+            i32 x = c.drag_to == -100 ? -50 : x_of(c.drag_to) - 1;
+            next_frame();
+            move_mouse(x, y + 40); // the drag goes on below the row
+            draw_rows(x, y + 40);
+            button(OS_KEY_MOUSE_LEFT, OS_STATE_RELEASED, x, y + 40);
+            draw_rows(x, y + 40);
+            next_frame();
+            move_mouse(x_of(12), y);
+            draw_rows(x_of(12), y); // released: the selection stays
+        }
+        EXPECT_EQ(selection().anchor, c.anchor) << c.name;
+        EXPECT_EQ(selection().caret, c.caret) << c.name;
+        EXPECT_EQ(text_of(query_field), text) << c.name;
+    }
 }
 
 TEST_F(FieldTest, RightClickTogglesTheListOfTheFocusedRow) {
