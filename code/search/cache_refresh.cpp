@@ -93,6 +93,8 @@ struct Refresh {
     CachedEntries old;
     FolderLister lister;
     void *context;
+    const std::atomic<u8> *stop;
+    bool stopped;
     StrBuf path;      // the folder being listed
     // The listings and the old children of the folders being rebuilt, each
     // folder's after its parent's, cut back when the folder is done.
@@ -174,13 +176,42 @@ static void append_entry(Refresh *refresh, u32 parent, Str name, u8 flags, const
 static void rebuild_folder(Refresh *refresh, u32 old_folder, u32 parent);
 static void add_new_folder(Refresh *refresh, u32 parent, Str name);
 
+// A raised stop ends the listings; everything already in memory is still
+// carried over, so nothing kept is lost and the next refresh goes on where
+// this one stopped.
+static bool may_list(Refresh *refresh) {
+    if (!refresh->stopped && refresh->stop->load(std::memory_order_acquire)) refresh->stopped = true;
+    return !refresh->stopped;
+}
+
+static void mark_stale(Refresh *refresh, u32 folder) { refresh->tree->entries[folder].flags |= CACHED_STALE; }
+
+// The old folder's children as they were, under the new folder.
+static void carry_children(Refresh *refresh, u32 old_folder, u32 folder) {
+    const CachedEntry *old = refresh->old.entries;
+    for (u32 child = old_folder + 1; child < old[old_folder].end && !refresh->failed;) {
+        bool is_folder = old[child].flags & CACHED_FOLDER;
+        if (is_folder) rebuild_folder(refresh, child, folder);
+        else carry_file(refresh, child, folder);
+        child = is_folder ? old[child].end : child + 1;
+    }
+}
+
 // Lists the folder at the refresh's path, whose new entry is `folder`, and
 // fills in its files and then its subfolders in listing order, taking what
-// is unchanged from old_folder's entries (NO_ENTRY: none).
+// is unchanged from old_folder's entries (NO_ENTRY: none). Stopped before
+// the listing, the folder keeps its old entries and stays stale.
 static void fill_from_listing(Refresh *refresh, u32 folder, u32 old_folder) {
+    if (!may_list(refresh)) {
+        mark_stale(refresh, folder);
+        if (old_folder != NO_ENTRY) carry_children(refresh, old_folder, folder);
+        return;
+    }
     u64 first = refresh->listed.count, names_size = refresh->names.size;
-    bool watched = refresh->lister(refresh->context, str_of(refresh->path), collect_listed, refresh);
-    if (refresh->failed) return;
+    // Watched before the listing, so that no change after it goes unseen.
+    OsWatch *watch = refresh->tree->watch;
+    bool watched = watch && os_watch_folder(watch, str_of(refresh->path));
+    refresh->lister(refresh->context, str_of(refresh->path), collect_listed, refresh);
     CachedEntry *entry = &refresh->tree->entries[folder];
     entry->flags = (u8)((entry->flags & ~CACHED_UNWATCHED) | (watched ? 0 : CACHED_UNWATCHED));
     u64 end = refresh->listed.count;
@@ -199,8 +230,11 @@ static void fill_from_listing(Refresh *refresh, u32 folder, u32 old_folder) {
         u32 old = find_child(refresh, children, name);
         if (old != NO_ENTRY && (refresh->old.entries[old].flags & CACHED_FOLDER)) {
             rebuild_folder(refresh, old, folder);
-        } else {
+        } else if (may_list(refresh)) {
             add_new_folder(refresh, folder, name);
+        } else {
+            // Left for the next refresh, which lists this folder again.
+            mark_stale(refresh, folder);
         }
     }
     refresh->children.count = children;
@@ -218,6 +252,10 @@ static bool folder_now(Refresh *refresh, u32 parent, bool is_root, OsFileStat *s
     return is_root || !on_walk_path(refresh->tree, parent, stat->id);
 }
 
+static void set_end(Refresh *refresh, u32 folder) {
+    if (!refresh->failed) refresh->tree->entries[folder].end = refresh->tree->count;
+}
+
 static void add_new_folder(Refresh *refresh, u32 parent, Str name) {
     u64 path_size = refresh->path.size;
     add_name(&refresh->path, name);
@@ -226,7 +264,7 @@ static void add_new_folder(Refresh *refresh, u32 parent, Str name) {
     if (folder_now(refresh, parent, false, &stat)) {
         append_entry(refresh, parent, name, CACHED_FOLDER, stat, &folder);
         if (!refresh->failed) fill_from_listing(refresh, folder, NO_ENTRY);
-        if (!refresh->failed) refresh->tree->entries[folder].end = refresh->tree->count;
+        set_end(refresh, folder);
     }
     cut_path(&refresh->path, path_size);
 }
@@ -238,35 +276,32 @@ static void rebuild_folder(Refresh *refresh, u32 old_folder, u32 parent) {
     bool is_root = old_folder == 0;
     u64 path_size = refresh->path.size;
     if (!is_root) add_name(&refresh->path, old->name);
-    bool relist = old->flags & CACHED_STALE;
+    bool relist = (old->flags & CACHED_STALE) && may_list(refresh);
     OsFileStat stat = old->stat;
     u32 folder;
-    if (!relist || folder_now(refresh, parent, is_root, &stat)) {
-        if (!cache_carry(refresh->cache, refresh->tree, old, parent, &folder)) refresh->failed = true;
-    } else {
-        folder = NO_ENTRY;
-    }
-    if (folder != NO_ENTRY && !refresh->failed) {
+    // A stale folder that is gone, or now reached again below itself, goes
+    // with everything below it.
+    bool present = !relist || folder_now(refresh, parent, is_root, &stat);
+    if (present && !cache_carry(refresh->cache, refresh->tree, old, parent, &folder)) {
+        refresh->failed = true;
+    } else if (present) {
         CachedEntry *entry = &refresh->tree->entries[folder];
-        entry->flags &= (u8)~CACHED_STALE;
         entry->stat = stat;
         if (relist) {
+            entry->flags &= (u8)~CACHED_STALE;
             fill_from_listing(refresh, folder, old_folder);
         } else {
-            for (u32 child = old_folder + 1; child < old->end && !refresh->failed;) {
-                bool is_folder = refresh->old.entries[child].flags & CACHED_FOLDER;
-                if (is_folder) rebuild_folder(refresh, child, folder);
-                else carry_file(refresh, child, folder);
-                child = is_folder ? refresh->old.entries[child].end : child + 1;
-            }
+            carry_children(refresh, old_folder, folder);
         }
-        if (!refresh->failed) refresh->tree->entries[folder].end = refresh->tree->count;
+        set_end(refresh, folder);
     }
     cut_path(&refresh->path, path_size);
 }
 
-bool cache_refresh(MemoryCache *cache, CachedTree *tree, FolderLister lister, void *context) {
+RefreshResult cache_refresh(MemoryCache *cache, CachedTree *tree, FolderLister lister, void *context,
+                            const std::atomic<u8> *stop) {
     Refresh refresh = {};
+    refresh.stop = stop;
     refresh.cache = cache;
     refresh.tree = tree;
     refresh.lister = lister;
@@ -284,12 +319,51 @@ bool cache_refresh(MemoryCache *cache, CachedTree *tree, FolderLister lister, vo
         folder_now(&refresh, 0, true, &stat);
         append_entry(&refresh, 0, S(""), CACHED_FOLDER, stat, &root);
         if (!refresh.failed) fill_from_listing(&refresh, root, NO_ENTRY);
-        if (!refresh.failed) tree->entries[root].end = tree->count;
+        set_end(&refresh, root);
     }
     cache_free_entries(cache, tree, &refresh.old);
     strbuf_free(&refresh.path);
     strbuf_free(&refresh.names);
     if (refresh.listed.data) os_free(refresh.listed.data);
     if (refresh.children.data) os_free(refresh.children.data);
-    return !refresh.failed;
+    if (refresh.failed) return REFRESH_FAILED;
+    return refresh.stopped ? REFRESH_STOPPED : REFRESH_DONE;
+}
+
+// Preparing a search --------------------------------------------------------------------
+
+static void note_drained(void *context, Str path, u32 change) {
+    CachedTree **tree = (CachedTree **)context;
+    if (*tree && !cache_note_change(*tree, path, change)) *tree = nullptr;
+}
+
+static bool root_replaced(const CachedTree *tree) {
+    OsFileStat now;
+    if (tree->count == 0 || !os_file_stat(str_of(tree->root), &now)) return false;
+    const OsFileId &kept = tree->entries[0].stat.id;
+    return kept.volume != now.id.volume || kept.file != now.id.file;
+}
+
+CachedTree *cache_prepare(MemoryCache *cache, Str root, FolderLister lister, void *context,
+                          const std::atomic<u8> *stop, bool *stopped) {
+    *stopped = false;
+    CachedTree *tree = cache_tree(cache, root);
+    if (!tree) return nullptr;
+    bool complete = false, root_gone = false;
+    if (tree->watch) {
+        CachedTree *kept = tree;
+        complete = os_watch_drain(tree->watch, note_drained, &kept);
+        if (!kept) root_gone = true;
+    }
+    if (root_gone || root_replaced(tree)) {
+        cache_release_tree(cache, tree);
+        tree = cache_tree(cache, root);
+        if (!tree) return nullptr;
+    }
+    if (tree->count == 0 && !tree->watch) tree->watch = os_watch_open(root);
+    else cache_revalidate(tree, !complete);
+    RefreshResult result = cache_refresh(cache, tree, lister, context, stop);
+    if (result == REFRESH_FAILED) cache_release_tree(cache, tree);
+    *stopped = result == REFRESH_STOPPED;
+    return result == REFRESH_DONE ? tree : nullptr;
 }

@@ -5,6 +5,8 @@
 // order, and every kept contents is that of an unchanged file.
 #pragma once
 
+#include <atomic>
+
 #include "foundation/base.h"
 #include "search/memory_cache.h"
 
@@ -20,15 +22,32 @@ void cache_revalidate(CachedTree *tree, bool everything);
 
 // The walk's listing of one folder, with the walk's rules on which entries
 // count already applied: calls found once per entry, in listing order, with
-// OS_ENTRY_FILE or OS_ENTRY_FOLDER. Returns whether changes in the folder
-// will be reported.
+// OS_ENTRY_FILE or OS_ENTRY_FOLDER.
 typedef void (*ListedEntry)(void *found_context, Str name, u8 kind);
-typedef bool (*FolderLister)(void *context, Str folder, ListedEntry found, void *found_context);
+typedef void (*FolderLister)(void *context, Str folder, ListedEntry found, void *found_context);
 
 // Brings the tree's entries up to date: each stale folder, and each folder
-// new since, is listed again through lister (a kept file of the same name
+// new since, is watched (when the tree has a watch) and then listed again
+// through lister (a kept file of the same name
 // keeps its contents unless it changed); every other folder keeps its
 // entries. A tree without entries is listed whole. A folder reached again
 // below itself through a link is left out, as the walk leaves it out.
-// False when the budget cannot hold the new listing: the tree must go.
-bool cache_refresh(MemoryCache *cache, CachedTree *tree, FolderLister lister, void *context);
+enum RefreshResult : u8 {
+    REFRESH_DONE,
+    // The stop was raised: folders not yet listed stay stale, and the next
+    // refresh lists them.
+    REFRESH_STOPPED,
+    // The budget cannot hold the listing: the tree must go.
+    REFRESH_FAILED,
+};
+RefreshResult cache_refresh(MemoryCache *cache, CachedTree *tree, FolderLister lister, void *context,
+                            const std::atomic<u8> *stop);
+
+// Before a search of root: the kept tree of that folder made true to the
+// disk. A new tree gets a watch; the changes it reported are drained, lost
+// ones (or all of them, without a watch) looked for by stat, a root that
+// was replaced starts a new tree, and stale folders are listed again. Null
+// when the search must read the disk instead: the cache is off or cannot
+// hold the tree, or the stop was raised (*stopped).
+CachedTree *cache_prepare(MemoryCache *cache, Str root, FolderLister lister, void *context,
+                          const std::atomic<u8> *stop, bool *stopped);

@@ -115,6 +115,7 @@ static void free_tree(MemoryCache *cache, CachedTree *tree) {
         tree->names = block->older;
         charged_free(cache, tree, block, sizeof(NameBlock));
     }
+    os_watch_close(tree->watch);
     u64 record = tree_record_cost(str_of(tree->root));
     strbuf_free(&tree->root);
     tree->~CachedTree();

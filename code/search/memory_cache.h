@@ -43,6 +43,7 @@ struct CachedTree {
     std::atomic<u64> charged;       // bytes this tree holds against the budget
     std::atomic<u64> content_bytes; // of that, the kept contents themselves
     u64 last_use;      // the cache's clock when last searched
+    OsWatch *watch;    // the changes below root; closed with the tree
 };
 
 struct MemoryCache {

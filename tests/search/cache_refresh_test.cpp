@@ -14,22 +14,13 @@
 
 static const u64 MB = 1048576;
 
-// The walk's listing as the tests see it: every file and folder, each folder
-// watched, except those whose names are in unwatched.
-struct Lister {
-    OsWatch *watch;
-    std::set<std::string> unwatched;
-};
-
-static bool list_folder(void *context, Str folder, ListedEntry found, void *found_context) {
-    Lister *lister = (Lister *)context;
+// The walk's listing as the tests see it: every file and folder.
+static void list_folder(void *context, Str folder, ListedEntry found, void *found_context) {
+    (void)context;
     struct Forward {
         ListedEntry found;
         void *context;
     } forward = {found, found_context};
-    std::string path = text_of(folder);
-    std::string name = path.substr(path.rfind('/') + 1);
-    bool watched = !lister->unwatched.count(name) && lister->watch && os_watch_folder(lister->watch, folder);
     os_list_folder(folder,
                    [](void *context, Str, Str name, u64, u8 kind) {
                        Forward *forward = (Forward *)context;
@@ -37,8 +28,9 @@ static bool list_folder(void *context, Str folder, ListedEntry found, void *foun
                        return true;
                    },
                    &forward);
-    return watched;
 }
+
+static const std::atomic<u8> never_stop{0};
 
 static std::string entry_path(const CachedTree *tree, u32 index) {
     std::string path;
@@ -63,8 +55,7 @@ static std::vector<std::string> fresh_listing(const std::string &root) {
     MemoryCache cache;
     cache_init(&cache, 64 * MB);
     CachedTree *tree = cache_tree(&cache, str_view(root));
-    Lister none = {nullptr, {}};
-    EXPECT_TRUE(cache_refresh(&cache, tree, list_folder, &none));
+    EXPECT_EQ(cache_refresh(&cache, tree, list_folder, nullptr, &never_stop), REFRESH_DONE);
     std::vector<std::string> paths = listing(tree);
     cache_clear(&cache);
     return paths;
@@ -101,12 +92,6 @@ static void expect_kept_contents_true(const CachedTree *tree, const std::string 
     }
 }
 
-static void drain_into(OsWatch *watch, CachedTree *tree, bool *complete) {
-    *complete = os_watch_drain(
-        watch, [](void *context, Str path, u32 change) { cache_note_change((CachedTree *)context, path, change); },
-        tree);
-}
-
 static void append(const std::string &path, const std::string &bytes) {
     std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
 }
@@ -115,7 +100,6 @@ struct KeptTreeTest : ::testing::Test {
     TempTree disk;
     MemoryCache cache;
     CachedTree *tree = nullptr;
-    Lister lister = {};
 
     void SetUp() override {
         disk.file("top.txt", "top\n");
@@ -125,29 +109,27 @@ struct KeptTreeTest : ::testing::Test {
         disk.file("b/four.txt", "four\n");
         disk.folder("empty");
         cache_init(&cache, 64 * MB);
-        tree = cache_tree(&cache, str_view(disk.root));
-        lister.watch = os_watch_open(str_view(disk.root));
-        ASSERT_NE(lister.watch, nullptr);
-        ASSERT_TRUE(cache_refresh(&cache, tree, list_folder, &lister));
-        ASSERT_EQ(listing(tree), fresh_listing(disk.root));
+        prepare("first listing");
+        ASSERT_NE(tree, nullptr);
+        ASSERT_NE(tree->watch, nullptr);
         keep_all(&cache, tree);
     }
-    void TearDown() override {
-        os_watch_close(lister.watch);
-        cache_clear(&cache);
-    }
+    void TearDown() override { cache_clear(&cache); }
 
-    // Drains the watch, refreshes, and checks the tree against the disk.
-    // Returns how many files the next search has to read.
-    u32 refresh(const std::string &what) {
-        bool complete;
-        drain_into(lister.watch, tree, &complete);
-        if (!complete) cache_revalidate(tree, true);
-        cache_revalidate(tree, false);
-        EXPECT_TRUE(cache_refresh(&cache, tree, list_folder, &lister)) << what;
+    void prepare(const std::string &what) {
+        bool stopped;
+        tree = cache_prepare(&cache, str_view(disk.root), list_folder, nullptr, &never_stop, &stopped);
+        EXPECT_FALSE(stopped) << what;
+        ASSERT_NE(tree, nullptr) << what;
         EXPECT_EQ(listing(tree), fresh_listing(disk.root)) << what;
         expect_kept_contents_true(tree, what);
-        return keep_all(&cache, tree);
+    }
+
+    // Prepares the next search and checks the tree against the disk.
+    // Returns how many files that search has to read.
+    u32 search(const std::string &what) {
+        prepare(what);
+        return tree ? keep_all(&cache, tree) : 0;
     }
 };
 
@@ -189,7 +171,7 @@ TEST_F(KeptTreeTest, EachChangeIsSeenAndOnlyWhatChangedIsReadAgain) {
     };
     for (const Case &c : cases) {
         c.change(disk);
-        EXPECT_EQ(refresh(c.what), c.files_read) << c.what;
+        EXPECT_EQ(search(c.what), c.files_read) << c.what;
     }
 }
 
@@ -205,41 +187,64 @@ TEST_F(KeptTreeTest, LostChangesAreFoundByStat) {
         unlink(name.c_str());
     }
     append(disk.at("a/deep/three.txt"), "lost\n");
-    bool complete;
-    drain_into(lister.watch, tree, &complete);
-    EXPECT_FALSE(complete);
-    cache_revalidate(tree, true);
-    ASSERT_TRUE(cache_refresh(&cache, tree, list_folder, &lister));
-    EXPECT_EQ(listing(tree), fresh_listing(disk.root));
-    expect_kept_contents_true(tree, "overflow");
-    EXPECT_EQ(keep_all(&cache, tree), 1u);
+    EXPECT_EQ(search("overflow"), 1u);
+    EXPECT_EQ(search("nothing after the overflow"), 0u);
 }
 
-TEST_F(KeptTreeTest, UnwatchedFolderIsComparedByStatAtEveryRefresh) {
-    disk.file("quiet/five.txt", "five\n");
-    lister.unwatched = {"quiet"};
-    EXPECT_EQ(refresh("new unwatched folder"), 1u);
-    // Not watched, so no event: only the stat finds these.
-    disk.file("quiet/six.txt", "six\n");
-    append(disk.at("quiet/five.txt"), "more\n");
-    EXPECT_EQ(refresh("changes in the unwatched folder"), 2u);
-    EXPECT_EQ(refresh("nothing"), 0u);
+TEST_F(KeptTreeTest, FolderThatCannotBeWatchedIsComparedByStat) {
+    // The same folder a second time, through a link: its changes are
+    // reported under the first path only.
+    symlink("a", disk.at("alias").c_str());
+    EXPECT_EQ(search("folder reached twice"), 3u);
+    append(disk.at("a/one.txt"), "more\n");
+    disk.file("a/deep/new.txt", "new\n");
+    EXPECT_EQ(search("changes seen through both paths"), 4u);
+    EXPECT_EQ(search("nothing"), 0u);
 }
 
-TEST_F(KeptTreeTest, RootRenamedOrDeletedEndsTheTree) {
+TEST_F(KeptTreeTest, WithoutAWatchEverythingIsComparedByStat) {
+    os_watch_close(tree->watch);
+    tree->watch = nullptr;
+    append(disk.at("b/four.txt"), "more\n");
+    disk.file("c/five.txt", "five\n");
+    unlink(disk.at("a/two.txt").c_str());
+    EXPECT_EQ(search("unwatched changes"), 2u);
+    EXPECT_EQ(search("nothing"), 0u);
+}
+
+TEST_F(KeptTreeTest, RootReplacedStartsANewTree) {
     EXPECT_TRUE(cache_note_change(tree, S("a/one.txt"), OS_CHANGE_CONTENTS));
     EXPECT_TRUE(cache_note_change(tree, S(""), OS_CHANGE_CONTENTS));
     EXPECT_FALSE(cache_note_change(tree, S(""), OS_CHANGE_ENTRY | OS_CHANGE_FOLDER));
+
+    TempTree elsewhere;
+    std::string old_root = elsewhere.at("old");
+    ASSERT_EQ(rename(disk.root.c_str(), old_root.c_str()), 0);
+    disk.file("a/one.txt", "another one\n");
+    EXPECT_EQ(search("a new folder of the same name"), 1u);
+}
+
+TEST_F(KeptTreeTest, StoppedListingGoesOnAtTheNextSearch) {
+    for (int i = 0; i < 50; i++) disk.file("many/f" + std::to_string(i) + "/file.txt", "x");
+    std::atomic<u8> stop{1};
+    bool stopped;
+    EXPECT_EQ(cache_prepare(&cache, str_view(disk.root), list_folder, nullptr, &stop, &stopped), nullptr);
+    EXPECT_TRUE(stopped);
+    // Nothing kept was lost.
+    u32 kept = 0;
+    for (u32 i = 0; i < tree->count; i++) kept += tree->entries[i].contents.data != nullptr;
+    EXPECT_EQ(kept, 5u);
+    EXPECT_EQ(search("after the stop"), 50u);
 }
 
 TEST_F(KeptTreeTest, ListingBeyondTheBudgetFails) {
     for (int i = 0; i < 3000; i++) disk.file("many/file" + std::to_string(i), "");
     MemoryCache small;
     cache_init(&small, 64 * 1024);
-    CachedTree *tight = cache_tree(&small, str_view(disk.root));
-    Lister none = {nullptr, {}};
-    EXPECT_FALSE(cache_refresh(&small, tight, list_folder, &none));
-    EXPECT_LE(small.used.load(), small.budget);
-    cache_clear(&small);
+    bool stopped;
+    EXPECT_EQ(cache_prepare(&small, str_view(disk.root), list_folder, nullptr, &never_stop, &stopped), nullptr);
+    EXPECT_FALSE(stopped);
+    EXPECT_EQ(small.tree_count, 0u);
     EXPECT_EQ(small.used.load(), 0u);
+    cache_clear(&small);
 }
