@@ -12,9 +12,10 @@ extern Arena frame_arena; // temporary strings of start-up and of one frame
 // click commands.
 extern const UiEffects app_effects;
 
-// main_init (declared in platform/os.h for the entry points) returns the
-// process exit code: 1 when the window cannot be opened, else main_loop's
-// result.
+// main_init, declared in platform/os.h for the entry points, creates it all
+// and returns the process exit code: 1 when the window cannot be opened,
+// else main_loop's result.
+
 // Runs until the window closes, then returns 0.
 int main_loop();
 
