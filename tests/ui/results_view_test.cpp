@@ -4,6 +4,7 @@
 #include "render/font.h"
 #include "render/text.h"
 #include "ui/results_view.h"
+#include "ui/status.h"
 
 namespace {
 
@@ -171,6 +172,44 @@ TEST_F(ResultsViewTest, HoverAndClicksGoByRowHeightOnly) {
     click_frame({OS_KEY_MOUSE_LEFT}, 500, second_match_y, true);
     click_frame({OS_KEY_MOUSE_LEFT}, 500, VIEW_TOP + 3); // on the header
     EXPECT_EQ(ui_record.commands.size(), 2u) << "a click taken by a field, or on a header, runs nothing";
+}
+
+// The status line: light grey words from x 10 on the row below the rows,
+// cut with "…" when they do not fit.
+TEST_F(ResultsViewTest, TheStatusLineSaysWhatTheSearchDidAndFitsItsRow) {
+    const i32 STATUS_TEXT_TOP = VIEW_BOTTOM + 1 + 2;
+    auto status_row_shows = [&](const std::string &words) {
+        std::vector<u32> expected(1000 * line_height, BACKGROUND);
+        Canvas reference = {1000, line_height, expected.data(), expected.size() * 4};
+        draw_text(&reference, 10, text_y_offset, font_size, font_size, 0xFFC0C0C0, str_view(words));
+        for (i32 y = 0; y < line_height; y++) {
+            for (i32 x = 0; x < 1000; x++) {
+                if (pixel(x, STATUS_TEXT_TOP + y) != expected[(u64)y * 1000 + (u64)x]) return false;
+            }
+        }
+        return true;
+    };
+    tree.file("f.txt", "one needle\n");
+    search(tree.root, "absent");
+    draw_view();
+    EXPECT_FALSE(status_row_shows("")) << "something is said";
+    results_begin_read();
+    SearchSummary summary = result_summary();
+    results_end_read();
+    StrBuf words = {};
+    status_text(StatusFacts{summary}, &words);
+    EXPECT_EQ(text_of(words).substr(0, 10), "no matches");
+    EXPECT_TRUE(status_row_shows(text_of(words)));
+    strbuf_free(&words);
+
+    std::string folder = tree.root + "/" + std::string(300, 'd');
+    search(folder, "needle");
+    draw_view();
+    EXPECT_FALSE(status_row_shows("folder not found: " + folder)) << "too long for the row";
+    // The longest start of the words that fits 980 pixels with the ellipsis.
+    std::string words_shown = "folder not found: " + folder;
+    while (measure_text(font_size, font_size, str_view(words_shown + "\xE2\x80\xA6")).width > 980) words_shown.pop_back();
+    EXPECT_TRUE(status_row_shows(words_shown + "\xE2\x80\xA6"));
 }
 
 class ScrollBarTest : public ResultsViewTest {
