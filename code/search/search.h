@@ -79,6 +79,7 @@ struct SearchSummary {
     u64 files_searched;
     u64 skipped[SKIP_REASONS];
     u64 elapsed_us; // of a finished search
+    u64 memory_kept; // bytes of searched trees kept in memory; 0: none
 };
 // Inside a reading span: the counts so far of the rows' request (all 0 and
 // SEARCH_WAITING while the latest request is not taken).

@@ -85,6 +85,7 @@ static std::atomic<u64> job_elapsed_us{0};
 static std::atomic<u64> match_count{0};
 static std::atomic<u64> matched_file_count{0};
 static std::atomic<u64> skipped_counts[SKIP_REASONS];
+static std::atomic<u64> memory_kept{0};
 // Written by the worker before the flag is raised; like the rows, it belongs
 // to the published generation and is not written again before the next.
 static MatchError query_error;
@@ -137,6 +138,8 @@ void publish_search_state(SearchState state, u64 elapsed_us) {
     job_elapsed_us.store(elapsed_us, std::memory_order_relaxed);
     job_state.store(state, std::memory_order_release);
 }
+
+void publish_memory_kept(u64 bytes) { memory_kept.store(bytes, std::memory_order_relaxed); }
 
 void count_skipped_file(SkipReason reason) {
     std::atomic<u64> &counted = skipped_counts[reason];
@@ -200,6 +203,7 @@ SearchSummary result_summary() {
     summary.files_with_matches = matched_file_count.load(std::memory_order_relaxed);
     summary.files_searched = result_file_count();
     for (u32 i = 0; i < SKIP_REASONS; i++) summary.skipped[i] = skipped_counts[i].load(std::memory_order_relaxed);
+    summary.memory_kept = memory_kept.load(std::memory_order_relaxed);
     return summary;
 }
 

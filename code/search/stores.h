@@ -27,6 +27,8 @@ bool append_completion(bool matches_prefix, Str name);
 // of matches follow the appends. Reset when the next request is taken.
 void publish_search_state(SearchState state, u64 elapsed_us);
 void count_skipped_file(SkipReason reason);
+// The bytes the memory cache holds, for the status line; kept across jobs.
+void publish_memory_kept(u64 bytes);
 // The query of the taken request was refused; cleared when the next one is
 // taken.
 void publish_query_error(const MatchError &error);

@@ -1,5 +1,7 @@
 #include "ui/status.h"
 
+#include "search/memory_cache.h"
+
 static void append(StrBuf *out, Str text) { strbuf_append(out, text.size, text.data); }
 
 void append_count(StrBuf *out, u64 value) {
@@ -79,6 +81,10 @@ static void append_search(StrBuf *out, const SearchSummary &search) {
     if (!finished) return;
     append(out, SEPARATOR);
     append_time(out, search.elapsed_us);
+    if (!search.memory_kept) return;
+    char words[32];
+    append(out, SEPARATOR);
+    append(out, cache_status_text(search.memory_kept, words));
 }
 
 void status_text(const StatusFacts &facts, StrBuf *out) {

@@ -17,7 +17,8 @@ struct StatusFacts {
 
 // Appends the status text: "searching…" with the counts so far, "12 matches
 // in 3 files" or "no matches" with the files searched, those skipped and the
-// time, "folder not found: …", the pattern's error, "could not start: …".
+// time and the memory the kept trees take, "folder not found: …", the
+// pattern's error, "could not start: …".
 // Numbers have "," between thousands; 1 takes the singular. Empty when there
 // is nothing to say (no query yet).
 void status_text(const StatusFacts &facts, StrBuf *out);

@@ -23,6 +23,11 @@ static SearchSummary with_skipped(SearchSummary summary, u64 binary, u64 ignored
     return summary;
 }
 
+static SearchSummary kept(SearchSummary summary, u64 bytes) {
+    summary.memory_kept = bytes;
+    return summary;
+}
+
 static SearchSummary in_state(SearchSummary summary, u8 state) {
     summary.state = state;
     return summary;
@@ -48,6 +53,8 @@ TEST(StatusText, SaysWhatTheSearchDid) {
          "1,234,567 matches in 1,000 files \xC2\xB7 2,000,000 files searched \xC2\xB7 12.3 s"},
         {{finished(0, 0, 999, 1000000)}, "no matches \xC2\xB7 999 files searched \xC2\xB7 1.0 s"},
         {{finished(0, 0, 0, 0)}, "no matches \xC2\xB7 0 files searched \xC2\xB7 0 ms"},
+        {{kept(finished(1, 1, 1, 0), 340000000)},
+         "1 match in 1 file \xC2\xB7 1 file searched \xC2\xB7 0 ms \xC2\xB7 340 MB in memory"},
         // Skipped files by reason, each only when there are some.
         {{with_skipped(finished(2, 1, 5, 1000), 3, 0, 1, 0)},
          "2 matches in 1 file \xC2\xB7 5 files searched \xC2\xB7 skipped 3 binary, 1 too large \xC2\xB7 1 ms"},
