@@ -87,8 +87,14 @@ static const MatchOptions REGEX_FOLD = {IGNORE_CASE_YES, false, true};
 static const MatchOptions REGEX_WORD = {IGNORE_CASE_NO, true, true};
 
 // Compiles, scans and hands the matcher to `adjust` first if given.
+// Arenas live as long as the process: the tests share one.
+static Arena &test_arena() {
+    static Arena arena = arena_create(1 << 16);
+    return arena;
+}
+
 struct Scanner {
-    Arena arena = arena_create(1 << 16); // arenas are never freed; one per test
+    Arena &arena = test_arena();
     std::vector<Hit> scan(const std::string &contents, const std::string &query, const MatchOptions &options,
                           void (*adjust)(Matcher *) = nullptr) {
         arena_reset(&arena);
@@ -185,7 +191,8 @@ TEST(Match, AnInvalidPatternIsRefusedWithPcre2sMessageAndOffset) {
         {"x{2,1}", "numbers out of order in {} quantifier", 5},
         {"a)(b", "unmatched closing parenthesis", 1}, // not hidden by the whole-word wrapping
     };
-    Arena arena = arena_create(1 << 16);
+    Arena &arena = test_arena();
+    arena_reset(&arena);
     for (auto c : cases) {
         for (bool whole_word : {false, true}) {
             Matcher matcher;
