@@ -33,7 +33,10 @@ static void add_entry(Array *list, Str text) {
 
 void load_saved_list_in(Array *list, Str folder) {
     SavedListKind kind = saved_list_kind(list);
-    Str contents = os_read_file(saved_list_file(kind, folder));
+    Str file = saved_list_file(kind, folder);
+    // Before this run rewrites the list: what killed runs left is debris.
+    os_remove_replace_leftovers(file);
+    Str contents = os_read_file(file);
     if (contents.size == 0) {
         os_free_file(&contents);
         return;
@@ -98,7 +101,9 @@ static Str saved_toggles_file(Str folder) {
 }
 
 void load_saved_toggles_in(Str folder) {
-    Str contents = os_read_file(saved_toggles_file(folder));
+    Str file = saved_toggles_file(folder);
+    os_remove_replace_leftovers(file); // as for the lists
+    Str contents = os_read_file(file);
     MatchOptions *match = &ui_settings.search.match;
     for (u64 line_start = 0; contents.data && line_start < contents.size;) {
         const char *feed = (const char *)memchr(contents.data + line_start, '\n', contents.size - line_start);

@@ -144,6 +144,12 @@ u32 os_write_file(Str path, u32 size, const void *bytes);
 // 1 the temporary file cannot be created, 2 writing or renaming failed (the
 // old file is left intact and no temporary file remains).
 u32 os_replace_file(Str path, u32 size, const void *bytes);
+// Removes the temporary files that replacing path left behind in processes
+// that ended before renaming them (killed, say); those of processes that
+// still run stay, since they may be writing. Called before this process
+// replaces path, so that files named after its own process id are an earlier
+// process's.
+void os_remove_replace_leftovers(Str path);
 // 0 deleted or no such file, 1 any other failure.
 u32 os_delete_file(Str path);
 bool os_path_exists(Str path);

@@ -2,6 +2,9 @@
 drop-down lists of saved queries and folders: picking an entry, unsaving
 one."""
 
+import os
+import subprocess
+
 import harness
 from harness import BACKGROUND
 
@@ -93,6 +96,26 @@ class SavedListTest(harness.VorrexTest):
         vorrex.click(300, 35, button=3, tap=True)
         self.pixel_is(vorrex, list_mark(0), YELLOW, "the open list after a tap")
 
+
+    def test_start_up_removes_what_killed_runs_left(self):
+        # Temporary files of the lists' rewrites, named after their writer's
+        # process: those of ended processes go, those of running ones stay.
+        ended = subprocess.run(["sh", "-c", "echo $$"], capture_output=True, text=True).stdout.strip()
+        running = str(os.getpid())
+        vorrex = self.start(saved_queries="needle")
+        app = vorrex.app
+        self.assertEqual(vorrex.close(), 0)
+        leftovers = {"saved_queries.txt.%s-0.tmp" % ended: True, "saved_paths.txt.%s-3.tmp" % ended: True,
+                     "saved_toggles.txt.%s-2.tmp" % ended: True,
+                     "saved_queries.txt.%s-1.tmp" % running: False, "saved_queries.txt.old": False}
+        for name in leftovers:
+            with open(os.path.join(app, name), "w") as f:
+                f.write("half a list")
+        vorrex = self.start(app=app)
+        vorrex.wait_for_rows(["empty"])
+        self.assertEqual(sorted(name for name in os.listdir(app) if name in leftovers),
+                         sorted(name for name, removed in leftovers.items() if not removed))
+        self.assertEqual(vorrex.read("saved_queries.txt"), b"needle")
 
 if __name__ == "__main__":
     harness.main()

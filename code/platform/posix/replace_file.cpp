@@ -1,4 +1,6 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@ static bool write_all(int fd, const u8 *bytes, u32 size) {
 
 // Creates "<path>.<pid>-<n>.tmp" next to the file, a name no other process
 // uses; returns the descriptor or -1 and leaves the name in temp_path.
+// os_remove_replace_leftovers reads the same form.
 static int create_temp_file(const char *path, char *temp_path, size_t capacity) {
     static u32 counter;
     for (int attempt = 0; attempt < 100; attempt++) {
@@ -54,4 +57,47 @@ u32 os_replace_file(Str path, u32 size, const void *bytes) {
     if (ok && rename(temp_path, target) == 0) return 0;
     unlink(temp_path);
     return 2;
+}
+
+// The process id of a name "<base>.<pid>-<n>.tmp", or -1 for any other name.
+static long leftover_pid(const char *name, const char *base, size_t base_length) {
+    if (strncmp(name, base, base_length) != 0 || name[base_length] != '.') return -1;
+    const char *at = name + base_length + 1;
+    long pid = 0;
+    int digits = 0;
+    for (; *at >= '0' && *at <= '9'; at++, digits++) {
+        if (digits == 9) return -1; // beyond any process id
+        pid = pid * 10 + (*at - '0');
+    }
+    if (digits == 0 || *at++ != '-') return -1;
+    if (*at < '0' || *at > '9') return -1;
+    while (*at >= '0' && *at <= '9') at++;
+    return strcmp(at, ".tmp") == 0 ? pid : -1;
+}
+
+void os_remove_replace_leftovers(Str path) {
+    char folder[4096];
+    if (path.size == 0 || path.size >= sizeof(folder) || memchr(path.data, 0, path.size)) return;
+    memcpy(folder, path.data, path.size);
+    folder[path.size] = 0;
+    // The folder to list and the file's name in it.
+    char *slash = strrchr(folder, '/');
+    const char *name = slash ? slash + 1 : folder;
+    const char *listed = ".";
+    if (slash == folder) {
+        listed = "/";
+    } else if (slash) {
+        *slash = 0;
+        listed = folder;
+    }
+    DIR *dir = opendir(listed);
+    if (!dir) return;
+    size_t name_length = strlen(name);
+    while (struct dirent *entry = readdir(dir)) {
+        long pid = leftover_pid(entry->d_name, name, name_length);
+        if (pid < 0) continue;
+        bool ended = pid == (long)getpid() || (kill((pid_t)pid, 0) != 0 && errno == ESRCH);
+        if (ended) unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
 }

@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "../../support/temp_tree.h"
 #include "app/main.h"
@@ -52,4 +54,12 @@ TEST(SavedListRewrite, KilledWriterLeavesOldOrNewContent) {
         ASSERT_TRUE(content == old_content || content == new_content)
             << "round " << round << ": " << content.size() << " bytes starting " << content.substr(0, 8);
     }
+
+    // The next start removes the temporary files the killed writers left.
+    load_saved_list_in(&saved_queries, folder_str);
+    std::vector<std::string> left;
+    for (const auto &entry : std::filesystem::directory_iterator(temp.root)) {
+        if (entry.path().filename() != "saved_queries.txt") left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>());
 }

@@ -131,6 +131,46 @@ TEST(Replacing, FailureLeavesTheOldStateAndNoTemporaryFile) {
     EXPECT_EQ(names_in(folder), std::vector<std::string>{"taken"});
 }
 
+// The id of a process that has ended: this test program, started to list
+// its tests.
+static DWORD ended_pid() {
+    std::wstring line = L"\"" + wide(test_program_path()) + L"\" --gtest_list_tests";
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                        &process)) {
+        return 0;
+    }
+    WaitForSingleObject(process.hProcess, 30000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return process.dwProcessId;
+}
+
+TEST(Replacing, LeftoversOfEndedProcessesAreRemoved) {
+    DWORD pid = ended_pid();
+    ASSERT_NE(pid, 0u);
+    std::string ended = std::to_string(pid), self = std::to_string(GetCurrentProcessId());
+    TempTree folder;
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {"saved_paths.txt." + ended + ".1.tmp", true},
+        {"saved_paths.txt." + self + ".4.tmp", true}, // an earlier process with this id
+        {"saved_paths.txt", false},
+        {"saved_paths.txt." + ended + ".tmp", false},
+        {"saved_paths.txt." + ended + "-1.tmp", false},
+        {"saved_paths.txt." + ended + ".1.tmp.bak", false},
+        {"saved_queries.txt." + ended + ".1.tmp", false},
+    };
+    for (const auto &c : cases) folder.file(c.name, "x");
+    os_remove_replace_leftovers(str_view(folder.at("saved_paths.txt")));
+    for (const auto &c : cases) {
+        EXPECT_EQ(GetFileAttributesW(wide(folder.at(c.name)).c_str()) == INVALID_FILE_ATTRIBUTES, c.removed) << c.name;
+    }
+}
+
 TEST(Deleting, MissingCountsAsDeleted) {
     TempTree folder;
     folder.file("x.txt", "x");
