@@ -117,5 +117,6 @@ class SavedListTest(harness.VorrexTest):
                          sorted(name for name, removed in leftovers.items() if not removed))
         self.assertEqual(vorrex.read("saved_queries.txt"), b"needle")
 
+
 if __name__ == "__main__":
     harness.main()
