@@ -3,7 +3,9 @@
 # Windows groups, and the font), builds, and runs every test: the plain build
 # (unit, tool and end-to-end tests), then the whole suite under
 # AddressSanitizer + UndefinedBehaviorSanitizer and under ThreadSanitizer,
-# where the end-to-end tests drive the sanitized program.
+# where the end-to-end tests drive the sanitized program, the Windows build
+# under wine, and last the fuzz targets, built with clang in a folder of
+# their own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -20,3 +22,7 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs"
 
 bash scripts/test_windows.sh
+
+bash scripts/build.sh build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVORREX_FUZZ=ON \
+  -DBUILD_TESTING=OFF -- fuzz
+ctest --test-dir build-fuzz --output-on-failure -j "$jobs"

@@ -3,6 +3,7 @@
 static bool is_continuation(u8 byte) { return (byte & 0xC0) == 0x80; }
 
 u32 utf8_decode(const u8 *bytes, u64 size, u32 *code) {
+    if (size == 0) return 0;
     u8 lead = bytes[0];
     if (lead < 0x80) {
         *code = lead;

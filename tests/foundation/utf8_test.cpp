@@ -25,7 +25,8 @@ TEST(Utf8, DecodeTakesValidSequencesWhole) {
 }
 
 TEST(Utf8, DecodeTurnsAwayWhatIsNotUtf8) {
-    for (std::string bytes : {"\x80", "\xBF", "\xC0\x80", "\xC1\xBF", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF0\x8F\xBF\xBF",
+    // "" was found by the fuzz target: no bytes are no sequence.
+    for (std::string bytes : {"", "\x80", "\xBF", "\xC0\x80", "\xC1\xBF", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xF0\x8F\xBF\xBF",
                               "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF", "\xC3", "\xE4\xB8", "\xC3z", "\xE4z\xAD"}) {
         u32 code = 0;
         EXPECT_EQ(utf8_decode((const u8 *)bytes.data(), bytes.size(), &code), 0u) << bytes;

@@ -1,0 +1,57 @@
+// Click template expansion and the splitting of the command line: whatever
+// the template and the match, the placeholders' texts stay plain text, so
+// the command splits into the arguments it would have with a plain letter
+// in place of each inserted byte.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "app/click.h"
+#include "app/main.h"
+#include "platform/posix/process.h"
+
+static std::vector<std::string> split(const std::string &command, const std::vector<u8> *literal) {
+    std::vector<char> text(2 * command.size() + 1);
+    std::vector<char *> argv(command.size() + 2);
+    u64 count = split_command_line(Str{command.size(), (char *)command.data()}, literal ? literal->data() : nullptr,
+                                   text.data(), argv.data());
+    if (argv[count] != nullptr && count < argv.size()) abort();
+    std::vector<std::string> arguments;
+    for (u64 i = 0; i < count; i++) arguments.push_back(argv[i]);
+    return arguments;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    FuzzedDataProvider input(data, size);
+    std::string folder = input.ConsumeRandomLengthString(200), name = input.ConsumeRandomLengthString(200);
+    u32 row = input.ConsumeIntegral<u32>(), column = input.ConsumeIntegral<u32>(), byte = input.ConsumeIntegral<u32>();
+    std::string command_template = input.ConsumeRemainingBytesAsString();
+
+    ResultFile file = {Str{folder.size(), folder.data()}, Str{name.size(), name.data()}};
+    ResultLine line = {0, 0, row, column, byte, S("")};
+    strbuf_set(&scratch_text, Str{command_template.size(), command_template.data()});
+    StrBuf literal = {};
+    expand_click_placeholders(&file, &line, &literal);
+    std::string command(scratch_text.data, scratch_text.size);
+    if (literal.size != command.size()) abort();
+    std::vector<u8> marks(literal.data, literal.data + literal.size);
+    strbuf_free(&literal);
+
+    std::string plain = command;
+    for (size_t i = 0; i < plain.size(); i++) {
+        if (marks[i]) plain[i] = 'x';
+    }
+    std::vector<std::string> marked = split(command, &marks), unmarked = split(plain, nullptr);
+    if (marked.size() != unmarked.size()) abort();
+    // Arguments end at their first NUL, which inserted text may hold.
+    bool inserted_nul = false;
+    for (size_t i = 0; i < command.size(); i++) inserted_nul |= marks[i] && command[i] == 0;
+    for (size_t i = 0; i < marked.size(); i++) {
+        if (inserted_nul ? marked[i].size() > unmarked[i].size() : marked[i].size() != unmarked[i].size()) abort();
+    }
+    return 0;
+}
