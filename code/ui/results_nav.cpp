@@ -43,7 +43,8 @@ void follow_current_row() {
     }
     // The current row's place below the first row shown.
     i64 place = current - scroll + (is_match(scroll) ? 1 : 0);
-    if (place >= rows_or_two(results_nav.rows_visible)) scroll_results_to(scroll_showing_last(current, results_nav.rows_visible));
+    i32 rows = results_nav.rows_visible;
+    if (place >= rows_or_two(rows)) scroll_results_to(scroll_showing_last(current, rows));
 }
 
 // The nearest match at or after index (forward) or at or before it; -1 when

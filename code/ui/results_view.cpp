@@ -96,7 +96,8 @@ static void click_match(RowLayout *layout, const ResultFile *file, const ResultL
     run_click_template(left ? ui_settings.left_click_cmd : ui_settings.right_click_cmd, file, line);
 }
 
-static void draw_match(ViewFrame *view, RowLayout *layout, const ResultFile *file, const ResultLine *line, bool current) {
+static void draw_match(ViewFrame *view, RowLayout *layout, const ResultFile *file, const ResultLine *line,
+                       bool current) {
     if (current) fill(view, Rect{0, view->y, view->width, ui_settings.line_height}, CURRENT_ROW_COLOUR);
     scratch_text.size = 0;
     strbuf_append(&scratch_text, 1, ":");
@@ -123,7 +124,8 @@ static void draw_result_rows(ViewFrame *view, RowLayout *layout) {
             draw_header(view, file, folder_prefix);
             header_drawn = true;
         }
-        if (!line->is_file_header) draw_match(view, layout, file, line, results_nav.focused && !focused_field && (i64)i == results_nav.current);
+        bool current = results_nav.focused && !focused_field && (i64)i == results_nav.current;
+        if (!line->is_file_header) draw_match(view, layout, file, line, current);
     }
 }
 

@@ -207,9 +207,10 @@ TEST_F(ResultsViewTest, TheStatusLineSaysWhatTheSearchDidAndFitsItsRow) {
     draw_view();
     EXPECT_FALSE(status_row_shows("folder not found: " + folder)) << "too long for the row";
     // The longest start of the words that fits 980 pixels with the ellipsis.
+    const std::string ELLIPSIS = "\xE2\x80\xA6";
     std::string words_shown = "folder not found: " + folder;
-    while (measure_text(font_size, font_size, str_view(words_shown + "\xE2\x80\xA6")).width > 980) words_shown.pop_back();
-    EXPECT_TRUE(status_row_shows(words_shown + "\xE2\x80\xA6"));
+    while (measure_text(font_size, font_size, str_view(words_shown + ELLIPSIS)).width > 980) words_shown.pop_back();
+    EXPECT_TRUE(status_row_shows(words_shown + ELLIPSIS));
 }
 
 class ScrollBarTest : public ResultsViewTest {
