@@ -47,6 +47,10 @@ class ClickTest(harness.VorrexTest):
         calls = vorrex.wait_for_calls(1)
         self.assertEqual([(call["program"], len(call["args"])) for call in calls], [("xdg-open", 1)])
         self.assertEqual(os.path.realpath(calls[0]["args"][0]), os.path.realpath(vorrex.app))
+        # The focused query took no invisible character: its rows stay, and
+        # nothing new went into its saved list.
+        vorrex.wait_for_rows(["header", "match", "empty"])
+        self.assertNotIn(b"\x1b", vorrex.read("saved_queries.txt") or b"")
 
 
 if __name__ == "__main__":
