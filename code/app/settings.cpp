@@ -8,17 +8,21 @@
 #include "foundation/number.h"
 #include "platform/os.h"
 #include "render/font.h"
+#include "render/text.h"
 #include "search/search.h"
 
 static const i32 DEFAULT_FONT_SIZE = UiSettings{}.font_size;
 static const i32 DEFAULT_LINE_HEIGHT = UiSettings{}.line_height;
 static const i32 DEFAULT_TEXT_Y_OFFSET = UiSettings{}.text_y_offset;
+// The display density the default size is meant for.
+static const i32 DEFAULT_DPI = 96;
 static const i64 DEFAULT_MAX_FILE_SIZE = (i64)SearchOptions{}.max_file_size;
 static const Str DEFAULT_FONT_FILE = S("source_code_pro.otf");
 
 i32 font_size = DEFAULT_FONT_SIZE;
 i32 line_height = DEFAULT_LINE_HEIGHT;
 i32 text_y_offset = DEFAULT_TEXT_Y_OFFSET;
+TextMetricRules text_metric_rules;
 bool show_full_paths = false;
 bool remember_last_path = true;
 bool remember_last_query = true;
@@ -40,9 +44,6 @@ static bool left_click_set;
 // larger ones cost seconds of rasterising per glyph.
 static const i32 MIN_FONT_SIZE = 6;
 static const i32 MAX_FONT_SIZE = 200;
-// Row heights and text offsets stay within this many pixels either way, so
-// that no row position of the layout comes near the 32-bit range.
-static const i32 MAX_ROW_PIXELS = 1000;
 
 // Digits anywhere in the text, in order; a leading "-" makes it negative,
 // and 0 or less keeps the default text metrics (see load_settings_in).
@@ -56,15 +57,6 @@ static i32 read_font_size(Str value) {
     bool negative = value.size > 0 && value.data[0] == '-';
     if (negative || magnitude == 0) return 0;
     return magnitude < MIN_FONT_SIZE ? MIN_FONT_SIZE : magnitude;
-}
-
-// A multiple of the font size in force, truncated toward zero and kept
-// within MAX_ROW_PIXELS either way.
-static i32 read_font_factor(Str value) {
-    f64 pixels = std::trunc(str_to_f64(value) * font_size);
-    if (!(pixels > -MAX_ROW_PIXELS)) return pixels < 0 ? -MAX_ROW_PIXELS : 0; // NaN too
-    if (pixels > MAX_ROW_PIXELS) return MAX_ROW_PIXELS;
-    return (i32)pixels;
 }
 
 static i64 saturating_add(i64 a, i64 b) {
@@ -159,8 +151,8 @@ static void load_font_setting(Str value, Str folder) {
 static void apply_setting(Str key, Str value, Str folder) {
     if (str_equal(key, S("font_file"))) load_font_setting(value, folder);
     else if (str_equal(key, S("font_size"))) font_size = read_font_size(value);
-    else if (str_equal(key, S("line_height"))) line_height = read_font_factor(value);
-    else if (str_equal(key, S("text_y_offset"))) text_y_offset = read_font_factor(value);
+    else if (str_equal(key, S("line_height"))) text_metric_rules.line_height_set = true, text_metric_rules.line_height = str_to_f64(value);
+    else if (str_equal(key, S("text_y_offset"))) text_metric_rules.text_y_offset_set = true, text_metric_rules.text_y_offset = str_to_f64(value);
     else if (str_equal(key, S("show_full_paths"))) show_full_paths = str_to_bool(value);
     else if (str_equal(key, S("remember_last_path"))) remember_last_path = str_to_bool(value);
     else if (str_equal(key, S("remember_last_query"))) remember_last_query = str_to_bool(value);
@@ -202,11 +194,10 @@ static void apply_settings_text(Str text, Str folder) {
 }
 
 void load_settings_in(Str folder) {
-    // The text metrics start at 0 so that the fallbacks below can tell which
-    // of them the file set.
+    // The size starts at 0 so that the fallback below can tell whether the
+    // file set it.
     font_size = 0;
-    line_height = 0;
-    text_y_offset = 0;
+    text_metric_rules = TextMetricRules{};
     show_full_paths = false;
     remember_last_path = true;
     remember_last_query = true;
@@ -227,23 +218,32 @@ void load_settings_in(Str folder) {
     if (!left_click_set) left_click_cmd = default_left_click_cmd();
 
     if (font_size <= 0) {
-        font_size = DEFAULT_FONT_SIZE;
-        line_height = DEFAULT_LINE_HEIGHT;
-        text_y_offset = DEFAULT_TEXT_Y_OFFSET;
-    } else if (line_height <= 0) {
-        line_height = font_size;
+        // Row metrics are set together with a size; without one they take
+        // the default rules at the display's size.
+        text_metric_rules = TextMetricRules{};
+        font_size = default_font_size(os_get_monitors()->dpi);
     }
     if (max_file_size < 0) max_file_size = 0;
     if (!font_loaded(font)) {
         Str default_parts[] = {folder, DEFAULT_FONT_FILE, Str{}};
         load_font_file(str_join(&frame_arena, default_parts));
     }
+    TextMetrics metrics = text_metrics_at(font_size, text_metric_rules);
+    line_height = metrics.line_height;
+    text_y_offset = metrics.text_y_offset; // the font's ascent places the baseline
     ui_settings = UiSettings{font_size,      line_height,     text_y_offset,
                              show_full_paths, left_click_cmd, right_click_cmd,
                              SearchOptions{(u64)max_file_size, MatchOptions{ignore_case, whole_word, regex}}};
+    ui_settings.text_metric_rules = text_metric_rules;
+    ui_settings.start_font_size = font_size;
 }
 
 void load_settings() { load_settings_in(os_exe_folder()); }
+
+i32 default_font_size(i32 dpi) {
+    if (dpi <= DEFAULT_DPI) return DEFAULT_FONT_SIZE;
+    return (i32)(((i64)DEFAULT_FONT_SIZE * dpi + DEFAULT_DPI / 2) / DEFAULT_DPI);
+}
 
 bool check_font_loaded() {
     if (font_loaded(font)) return true;

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "foundation/base.h"
+#include "render/text.h"
 
 extern i32 font_size;      // pixel size of all text
 extern i32 line_height;    // pixels between list rows
 extern i32 text_y_offset;  // row top to text baseline
+extern TextMetricRules text_metric_rules; // how those three follow the size
 extern bool show_full_paths;
 extern bool remember_last_path;
 extern bool remember_last_query;
@@ -27,6 +29,9 @@ void load_settings();
 // The same with settings.txt and relative font paths in the given folder
 // (ending in "/") instead of the executable's.
 void load_settings_in(Str folder);
+// Without font_size in the settings: 14 at 96 DPI and below (or an unknown
+// DPI, 0), else 14 scaled by DPI / 96, rounded.
+i32 default_font_size(i32 dpi);
 // After load_settings: when no font could be loaded, prints one line naming
 // the font files tried and returns false.
 bool check_font_loaded();

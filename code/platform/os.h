@@ -109,6 +109,7 @@ struct MonitorInfo {
     i32 refresh_rate; // below 2 reported as 60
     Str name;
     void *handle;
+    i32 dpi; // 0 when the system does not say
 };
 
 OsWindow *os_create_window(i32 width, i32 height, Str title, u16 flags);

@@ -1,6 +1,7 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #include "render/font.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "platform/os.h"
@@ -93,6 +94,13 @@ SizedFont *get_sized_font(i32 pixel_size) {
     sized->glyphs = array_create(sizeof(Glyph), FIRST_GLYPHS);
     for (u32 code = 0; code < FIRST_GLYPHS; code++) add_glyph(sized, code);
     return sized;
+}
+
+i32 font_ascent(i32 pixel_size) {
+    if (!font_loaded(font)) return 0;
+    int ascent = 0, descent = 0, line_gap = 0;
+    stbtt_GetFontVMetrics(&font.info, &ascent, &descent, &line_gap);
+    return (i32)std::lround((f64)ascent * stbtt_ScaleForPixelHeight(&font.info, (f32)pixel_size));
 }
 
 // Codes from 128 up are found by halving: a text in another script soon

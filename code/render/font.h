@@ -60,6 +60,8 @@ void font_release(Font *released);
 // Valid until the next call that creates a size; null while no font is
 // loaded (text then draws nothing).
 SizedFont *get_sized_font(i32 pixel_size);
+// The font's ascent at the pixel size, rounded; 0 while no font is loaded.
+i32 font_ascent(i32 pixel_size);
 // Valid until the next insertion into the same size's glyphs.
 Glyph *lookup_glyph(SizedFont *sized, u32 code);
 // A code from 128 up that the font lacks comes from the first fallback font

@@ -1,5 +1,7 @@
 #include "render/text.h"
 
+#include <cmath>
+
 #include "foundation/utf8.h"
 
 static const u32 LINE_FEED = 10;
@@ -112,4 +114,37 @@ TextSize measure_text(i32 pixel_size, i32 line_advance, Str text, u32 flags) {
     TextStep step;
     while (text_layout_next(&layout, &step)) {}
     return layout.size;
+}
+
+// Row heights and text offsets stay within this many pixels either way, so
+// that no row position of the layout comes near the 32-bit range.
+static const i32 MAX_ROW_PIXELS = 1000;
+
+// A multiple of the size, truncated toward zero and kept within
+// MAX_ROW_PIXELS either way.
+static i32 multiple_of_size(f64 factor, i32 size) {
+    f64 pixels = std::trunc(factor * size);
+    if (!(pixels > -MAX_ROW_PIXELS)) return pixels < 0 ? -MAX_ROW_PIXELS : 0; // NaN too
+    if (pixels > MAX_ROW_PIXELS) return MAX_ROW_PIXELS;
+    return (i32)pixels;
+}
+
+static const i32 DESIGN_FONT_SIZE = 14, DESIGN_LINE_HEIGHT = 15, DESIGN_TEXT_Y_OFFSET = 12;
+
+TextMetrics text_metrics_at(i32 font_size, const TextMetricRules &rules) {
+    TextMetrics metrics = {font_size, 0, 0};
+    metrics.line_height = rules.line_height_set ? multiple_of_size(rules.line_height, font_size)
+                                                : (font_size * DESIGN_LINE_HEIGHT + DESIGN_FONT_SIZE / 2) / DESIGN_FONT_SIZE;
+    if (metrics.line_height <= 0) metrics.line_height = font_size;
+    if (rules.text_y_offset_set) {
+        metrics.text_y_offset = multiple_of_size(rules.text_y_offset, font_size);
+    } else if (font_size == DESIGN_FONT_SIZE && metrics.line_height == DESIGN_LINE_HEIGHT) {
+        metrics.text_y_offset = DESIGN_TEXT_Y_OFFSET;
+    } else {
+        // The text's height is the size, ascent and descent together: the
+        // room the row has beyond it is split above and below.
+        i32 spare = metrics.line_height - font_size;
+        metrics.text_y_offset = (spare > 0 ? (spare + 1) / 2 : 0) + font_ascent(font_size);
+    }
+    return metrics;
 }

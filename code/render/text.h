@@ -57,3 +57,22 @@ TextSize draw_text(Canvas *canvas, i32 x, i32 baseline_y, i32 pixel_size, i32 li
                    u32 flags = 0);
 // The size draw_text would return, drawing nothing.
 TextSize measure_text(i32 pixel_size, i32 line_advance, Str text, u32 flags = 0);
+
+// What the rows' sizes are at one text size.
+struct TextMetrics {
+    i32 font_size;     // pixel size of all text
+    i32 line_height;   // pixels per list row
+    i32 text_y_offset; // row top to text baseline
+};
+
+// How the metrics follow the size: given multiples of it, or by default a
+// row a fifteenth taller than the text with the baseline at the font's
+// ascent (at the design's 14 pixels: rows of 15 and a baseline at 12).
+struct TextMetricRules {
+    bool line_height_set;
+    f64 line_height; // a multiple of the size
+    bool text_y_offset_set;
+    f64 text_y_offset; // a multiple of the size
+};
+
+TextMetrics text_metrics_at(i32 font_size, const TextMetricRules &rules);

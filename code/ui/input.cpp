@@ -171,6 +171,28 @@ static bool toggle_of_key(u32 key, MatchToggle *toggle) {
 
 
 // Never past the point where the last row is at the bottom.
+// Zooming changes the size of all text for the running session.
+const i32 SMALLEST_TEXT_SIZE = 6;
+const i32 LARGEST_TEXT_SIZE = 200;
+
+static void zoom_text(i32 size) {
+    size = size < SMALLEST_TEXT_SIZE ? SMALLEST_TEXT_SIZE : size > LARGEST_TEXT_SIZE ? LARGEST_TEXT_SIZE : size;
+    ui_set_text_size(size);
+    needs_redraw.store(1);
+}
+
+// Control with = or + (larger), - (smaller) or 0 (the starting size), on
+// the main keys or the keypad; false for any other key.
+static bool zoom_by_key(u16 key) {
+    const u16 EQUALS_PLUS = 187, MINUS = 189, KEYPAD_0 = 96, KEYPAD_PLUS = 107, KEYPAD_MINUS = 109;
+    if (!key_held(OS_KEY_CONTROL) || key_held(OS_KEY_ALT)) return false;
+    if (key == EQUALS_PLUS || key == KEYPAD_PLUS) zoom_text(ui_settings.font_size + 1);
+    else if (key == MINUS || key == KEYPAD_MINUS) zoom_text(ui_settings.font_size - 1);
+    else if (key == '0' || key == KEYPAD_0) zoom_text(ui_settings.start_font_size);
+    else return false;
+    return true;
+}
+
 static void scroll_results(i32 steps) {
     i32 client_height = main_window ? main_window->client_h : 0;
     i32 rows = (i32)((f64)client_height * 0.2 / (f64)ui_settings.line_height);
@@ -235,6 +257,7 @@ static void route_key(OsEvent *event) {
     if (focused_field) results_nav.focused = false; // a click or Tab gave a field the keys
     if ((fresh_press || repeat) && results_key(key, key_held(OS_KEY_SHIFT), key_held(OS_KEY_CONTROL))) return;
     StrBuf *field = focused_field;
+    if (event->key.state != OS_STATE_RELEASED && zoom_by_key(key)) return;
     MatchToggle toggle;
     if (key >= 'A' && key <= 'Z' && toggle_of_key(key, &toggle)) {
         if (fresh_press) flip_toggle(toggle);
@@ -288,7 +311,8 @@ void handle_os_event(OsEvent *event) {
         break;
     case OS_EVENT_MOUSE_WHEEL:
         record_pointer_event(OS_KEY_MOUSE_WHEEL, KeyPos{0, event->wheel.steps}, now);
-        scroll_results(event->wheel.steps);
+        if (key_held(OS_KEY_CONTROL)) zoom_text(ui_settings.font_size + event->wheel.steps);
+        else scroll_results(event->wheel.steps);
         break;
     case OS_EVENT_KEY:
         if (event->key.key >= KEY_TABLE_SIZE) break;

@@ -11,3 +11,10 @@ StrBuf searched_path;
 Array saved_paths;
 Array saved_queries;
 UiEffects ui_effects;
+
+void ui_set_text_size(i32 size) {
+    TextMetrics metrics = text_metrics_at(size, ui_settings.text_metric_rules);
+    ui_settings.font_size = metrics.font_size;
+    ui_settings.line_height = metrics.line_height;
+    ui_settings.text_y_offset = metrics.text_y_offset;
+}

@@ -5,6 +5,7 @@
 
 #include "foundation/base.h"
 #include "platform/os.h"
+#include "render/text.h"
 #include "search/search.h"
 
 // Text metrics and options, filled by the application from its settings
@@ -17,6 +18,8 @@ struct UiSettings {
     Str left_click_cmd;  // click command templates
     Str right_click_cmd;
     SearchOptions search; // given with every search request
+    TextMetricRules text_metric_rules; // how the three metrics follow a zoomed size
+    i32 start_font_size = 14;          // the size zooming returns to
 };
 
 struct SavedEntry {
@@ -27,6 +30,9 @@ struct SavedEntry {
 inline SavedEntry *saved_entry(const Array &list, u64 index) { return array_at<SavedEntry>(list, index); }
 
 extern UiSettings ui_settings;
+// All text at that size for the running session, the row metrics
+// following by their rules.
+void ui_set_text_size(i32 size);
 extern OsWindow *main_window;
 extern StrBuf path_field;   // the folder to search
 extern StrBuf query_field;  // the text to search for

@@ -20,6 +20,11 @@ struct Settings {
     std::string left_click_cmd = text_of(default_left_click_cmd());
     std::string right_click_cmd = text_of(os_default_click_template(true));
 
+    // A size with the row metrics its rules give.
+    void sized(i32 size, TextMetricRules rules = {}) {
+        TextMetrics metrics = text_metrics_at(size, rules);
+        font_size = size, line_height = metrics.line_height, text_y_offset = metrics.text_y_offset;
+    }
     static Settings loaded() {
         Settings s;
         s.font_size = ::font_size, s.line_height = ::line_height, s.text_y_offset = ::text_y_offset;
@@ -63,24 +68,27 @@ TEST_F(SettingsFile, EntriesAndValues) {
     } cases[] = {
         {"", [](Settings &) {}},
         {"\n\n  \t\n", [](Settings &) {}},
-        {"font_size 20", [](Settings &s) { s.font_size = 20, s.line_height = 20, s.text_y_offset = 0; }},
-        {"line_height 1.5\nfont_size 20", [](Settings &s) { s.font_size = 20, s.line_height = 20, s.text_y_offset = 0; }},
+        // Without line_height and text_y_offset the row metrics follow the
+        // size by the default rules (checked with the renderer's metrics).
+        {"font_size 20", [](Settings &s) { s.sized(20); }},
+        // Multiples of the size, wherever the size is given.
+        {"line_height 1.5\nfont_size 20", [](Settings &s) { s.sized(20, {true, 1.5, false, 0}); }},
         {"font_size 16\nline_height 1.25\ntext_y_offset 0.75",
          [](Settings &s) { s.font_size = 16, s.line_height = 20, s.text_y_offset = 12; }},
         {"font_size 10\nline_height -1\ntext_y_offset -0.5",
          [](Settings &s) { s.font_size = 10, s.line_height = 10, s.text_y_offset = -5; }},
         {"font_size -3\nline_height 2\ntext_y_offset 1", [](Settings &) {}},
         {"font_size abc\nline_height 2", [](Settings &) {}},
-        {"font_size 1x4", [](Settings &s) { s.font_size = 14, s.line_height = 14, s.text_y_offset = 0; }},
+        {"font_size 1x4", [](Settings &) {}},
         // Sizes below 6 become 6, above 200 become 200; 0 keeps the defaults.
         {"font_size 0\nline_height 2", [](Settings &) {}},
-        {"font_size 1", [](Settings &s) { s.font_size = s.line_height = 6, s.text_y_offset = 0; }},
-        {"font_size 5\nline_height 2", [](Settings &s) { s.font_size = 6, s.line_height = 12, s.text_y_offset = 0; }},
-        {"font_size 6", [](Settings &s) { s.font_size = s.line_height = 6, s.text_y_offset = 0; }},
-        {"font_size 200", [](Settings &s) { s.font_size = s.line_height = 200, s.text_y_offset = 0; }},
-        {"font_size 201\nline_height 1.5", [](Settings &s) { s.font_size = 200, s.line_height = 300, s.text_y_offset = 0; }},
-        {"font_size 100000", [](Settings &s) { s.font_size = s.line_height = 200, s.text_y_offset = 0; }},
-        {"font_size 99999999999", [](Settings &s) { s.font_size = s.line_height = 200, s.text_y_offset = 0; }},
+        {"font_size 1", [](Settings &s) { s.sized(6); }},
+        {"font_size 5\nline_height 2", [](Settings &s) { s.sized(6, {true, 2, false, 0}); }},
+        {"font_size 6", [](Settings &s) { s.sized(6); }},
+        {"font_size 200", [](Settings &s) { s.sized(200); }},
+        {"font_size 201\nline_height 1.5", [](Settings &s) { s.sized(200, {true, 1.5, false, 0}); }},
+        {"font_size 100000", [](Settings &s) { s.sized(200); }},
+        {"font_size 99999999999", [](Settings &s) { s.sized(200); }},
         {"font_size -99999999999", [](Settings &) {}},
         // Row heights and text offsets stay within 1000 pixels either way.
         {"font_size 100\nline_height 10\ntext_y_offset 10.01", [](Settings &s) { s.font_size = 100, s.line_height = s.text_y_offset = 1000; }},
@@ -88,8 +96,8 @@ TEST_F(SettingsFile, EntriesAndValues) {
          [](Settings &s) { s.font_size = 100, s.line_height = 1000, s.text_y_offset = -1000; }},
         // A key alone takes the next line as its value.
         {"show_full_paths\nfont_size 20", [](Settings &) {}},
-        {"show_full_paths\n\n\n   yes\nfont_size 20", [](Settings &s) { s.show_full_paths = true, s.font_size = s.line_height = 20, s.text_y_offset = 0; }},
-        {"# font_size 30\nfont_size 30 # big", [](Settings &s) { s.font_size = s.line_height = 30, s.text_y_offset = 0; }},
+        {"show_full_paths\n\n\n   yes\nfont_size 20", [](Settings &s) { s.show_full_paths = true, s.sized(20); }},
+        {"# font_size 30\nfont_size 30 # big", [](Settings &s) { s.sized(30); }},
         {"  # only a comment without a line feed", [](Settings &) {}},
         {"left_click_cmd notepad # x", [](Settings &s) { s.left_click_cmd = "notepad # x"; }},
         {"left_click_cmd\nright_click_cmd", [](Settings &s) { s.left_click_cmd = "right_click_cmd"; }},
@@ -135,6 +143,12 @@ TEST_F(SettingsFile, NumbersTooLargeForTheirTypesSaturate) {
     EXPECT_EQ(s.line_height, 1000);
     EXPECT_EQ(s.text_y_offset, -1000);
     EXPECT_EQ(s.max_file_size, INT64_MAX);
+}
+
+// Without font_size the size follows the display's density.
+TEST(DefaultFontSize, FollowsTheDpiNeverBelow14) {
+    struct { i32 dpi, size; } cases[] = {{0, 14}, {72, 14}, {96, 14}, {120, 18}, {144, 21}, {192, 28}, {288, 42}};
+    for (auto c : cases) EXPECT_EQ(default_font_size(c.dpi), c.size) << c.dpi;
 }
 
 TEST_F(SettingsFile, MissingFileKeepsEveryDefault) {

@@ -30,15 +30,15 @@ class WindowTest(harness.VorrexTest):
         self.assertEqual(vorrex.close(), 0)
 
     def test_field_rows_and_separators_follow_the_font_size(self):
-        # (settings, line height, where the separators are clear of text): a
-        # row is line_height + 8 high, its separator lies just below it, the
-        # next row starts after that. With font_size alone the text offset is
-        # 0, so the texts stand above their rows' tops and cross the
-        # separator above them. A broken file gives the defaults.
+        # (settings, line height): a row is line_height + 8 high, its
+        # separator lies just below it, the next row starts after that. With
+        # font_size alone the rows are a fifteenth taller than the text and
+        # the baseline follows the font's ascent, so no text crosses a
+        # separator. A broken file gives the defaults.
         broken = b"\xff\x00font_size abc\nfont_file \"nowhere/none.ttf\"\nline_height\n"
         # Sizes below 6 become 6.
-        for settings, line_height, clear_from in (("", 15, 0), ("font_size 20\n", 20, 500),
-                                                  ("font_size 3\n", 6, 500), (broken, 15, 0)):
+        for settings, line_height in (("", 15), ("font_size 20\n", 21), ("font_size 28\n", 30),
+                                      ("font_size 40\n", 43), ("font_size 3\n", 6), (broken, 15)):
             with self.subTest(settings=settings):
                 vorrex = self.start_quiet(settings)
                 path_separator = line_height + 8
@@ -55,7 +55,7 @@ class WindowTest(harness.VorrexTest):
                     return [image.pixel(700, y) for y in range(len(expected))] == expected
                 image = vorrex.wait_for_screen(column_matches, "the rows of %r" % settings)
                 for y in (path_separator, query_separator):
-                    self.assertEqual(set(image.row(y, clear_from)), {SEPARATOR},
+                    self.assertEqual(set(image.row(y)), {SEPARATOR},
                                      "separator at y=%d" % y)
                 self.assertEqual(vorrex.close(), 0)
 

@@ -216,3 +216,32 @@ TEST_F(DrawText, WithoutAFontNothingIsDrawn) {
     EXPECT_EQ(size.width, 0);
     for (u32 pixel : t.storage) ASSERT_EQ(pixel, 0xFF000000u);
 }
+
+// Rows a fifteenth taller than the text, the baseline at the font's ascent
+// below half the spare room; the design's 15 and 12 at 14 pixels. Given
+// multiples of the size are taken as they are.
+TEST_F(DrawText, MetricsFollowTheSize) {
+    struct { i32 size; TextMetricRules rules; i32 line_height, text_y_offset; } cases[] = {
+        {14, {}, 15, 12},
+        {20, {}, 21, 1 + font_ascent(20)},
+        {28, {}, 30, 1 + font_ascent(28)},
+        {40, {}, 43, 2 + font_ascent(40)},
+        {6, {}, 6, font_ascent(6)},
+        {200, {}, 214, 7 + font_ascent(200)},
+        {20, {true, 1.5, false, 0}, 30, 5 + font_ascent(20)},
+        {16, {true, 1.25, true, 0.75}, 20, 12},
+        {10, {true, -1, true, -0.5}, 10, -5}, // a row never lower than its text
+    };
+    for (auto c : cases) {
+        TextMetrics metrics = text_metrics_at(c.size, c.rules);
+        EXPECT_EQ(metrics.font_size, c.size);
+        EXPECT_EQ(metrics.line_height, c.line_height) << c.size;
+        EXPECT_EQ(metrics.text_y_offset, c.text_y_offset) << c.size;
+    }
+    for (i32 size = 6; size <= 200; size++) {
+        TextMetrics metrics = text_metrics_at(size, {});
+        EXPECT_GE(metrics.text_y_offset, font_ascent(size)) << "nothing above the row's top at " << size;
+        EXPECT_LE(metrics.text_y_offset + size - font_ascent(size), metrics.line_height) << "nor below it at " << size;
+    }
+    EXPECT_EQ(font_ascent(14), 11) << "Source Code Pro: the design's 12 is a pixel below its ascent";
+}

@@ -2,6 +2,8 @@
 // Tab, Enter, the wheel.
 #include "ui_fixture.h"
 
+#include <vector>
+
 #include "ui/results_nav.h"
 
 namespace {
@@ -121,6 +123,50 @@ TEST_F(InputTest, WheelScrollsAFifthOfTheWindowPerNotch) {
         EXPECT_EQ(key_table[OS_KEY_MOUSE_WHEEL].down_pos.y, c.steps);
         EXPECT_EQ(key_table[OS_KEY_MOUSE_WHEEL].flags, KEY_PRESSED);
     }
+}
+
+// Control with = or +, - and 0 (main keys or keypad), or with the wheel,
+// zoom all text in one-pixel steps between 6 and 200, every metric following.
+TEST_F(InputTest, ControlKeysAndWheelZoomTheText) {
+    const u16 EQUALS_PLUS = 187, MINUS = 189, KEYPAD_0 = 96, KEYPAD_PLUS = 107, KEYPAD_MINUS = 109;
+    const struct {
+        const char *name;
+        i32 from;
+        std::vector<u16> keys;
+        i32 wheel, expected;
+    } cases[] = {
+        {"Ctrl+=", 14, {EQUALS_PLUS}, 0, 15},
+        {"Ctrl++ on the keypad, twice", 14, {KEYPAD_PLUS, KEYPAD_PLUS}, 0, 16},
+        {"Ctrl+-", 14, {MINUS}, 0, 13},
+        {"Ctrl+- on the keypad", 20, {KEYPAD_MINUS}, 0, 19},
+        {"Ctrl+0 back to the starting size", 31, {'0'}, 0, 14},
+        {"Ctrl+0 on the keypad", 9, {KEYPAD_0}, 0, 14},
+        {"not below 6", 6, {MINUS}, 0, 6},
+        {"not above 200", 200, {EQUALS_PLUS}, 0, 200},
+        {"Ctrl+wheel away", 14, {}, 3, 17},
+        {"Ctrl+wheel towards", 7, {}, -4, 6},
+    };
+    for (const auto &c : cases) {
+        reset();
+        set_text(&query_field, "q");
+        focus(&query_field, 1, 1);
+        ui_set_text_size(c.from);
+        press(OS_KEY_CONTROL);
+        for (u16 k : c.keys) stroke(k);
+        type_unit('='); // what the system may send for the key as well
+        if (c.wheel) wheel(c.wheel);
+        release(OS_KEY_CONTROL);
+        TextMetrics metrics = text_metrics_at(c.expected, TextMetricRules{});
+        EXPECT_EQ(font_size, c.expected) << c.name;
+        EXPECT_EQ(line_height, metrics.line_height) << c.name;
+        EXPECT_EQ(text_y_offset, metrics.text_y_offset) << c.name;
+        EXPECT_EQ(result_scroll.load(), 0) << c.name << ": the wheel zooms instead of scrolling";
+        EXPECT_EQ(text_of(query_field), "q") << c.name << ": zoom keys type nothing";
+    }
+    reset();
+    ui_set_text_size(14);
+    stroke(EQUALS_PLUS);
+    EXPECT_EQ(font_size, 14) << "without Control the key is no zoom";
 }
 
 TEST_F(InputTest, TabSwitchesFocusWithTheWholeTextSelected) {

@@ -70,6 +70,8 @@ void UiTest::reset() {
     font_size = 14;
     line_height = 15;
     text_y_offset = 12;
+    ui_settings.text_metric_rules = TextMetricRules{};
+    ui_settings.start_font_size = 14;
     show_full_paths = false;
 
     test_pixels.assign(1000 * 400, 0);

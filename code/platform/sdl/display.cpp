@@ -56,6 +56,10 @@ static MonitorInfo describe_display(int index) {
     monitor.height = has_size ? mode.h : bounds.h;
     monitor.refresh_rate = mode.refresh_rate < 2 ? 60 : mode.refresh_rate;
     monitor.name = heap_copy(SDL_GetDisplayName(index));
+    float diagonal = 0, horizontal = 0, vertical = 0;
+    if (SDL_GetDisplayDPI(index, &diagonal, &horizontal, &vertical) == 0 && horizontal > 0 && horizontal < 10000) {
+        monitor.dpi = (i32)(horizontal + 0.5f);
+    }
     return monitor;
 }
 

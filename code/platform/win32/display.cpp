@@ -49,6 +49,12 @@ static BOOL CALLBACK add_monitor(HMONITOR handle, HDC, RECT *rect, LPARAM) {
         monitor->height = rect_h;
     }
     if (monitor->refresh_rate < 2) monitor->refresh_rate = 60;
+    // The process is DPI aware: the screen's density is the system's.
+    HDC screen = GetDC(nullptr);
+    if (screen) {
+        monitor->dpi = GetDeviceCaps(screen, LOGPIXELSX);
+        ReleaseDC(nullptr, screen);
+    }
     return TRUE;
 }
 
