@@ -134,8 +134,8 @@ void os_print(const char *format, ...);
 Str os_read_file(Str path);
 // The same, except that a file of more than max_size bytes (0: no limit) is
 // not read. The size is the one the opened file has, so the limit holds
-// whatever a listing said.
-Str os_read_file_up_to(Str path, u64 max_size);
+// whatever a listing said. too_large, when given, says whether that was why.
+Str os_read_file_up_to(Str path, u64 max_size, bool *too_large = nullptr);
 void os_free_file(Str *contents);
 // 0 written, 1 cannot open or create, 2 write failed. An existing longer
 // file keeps its tail.
@@ -154,6 +154,12 @@ void os_remove_replace_leftovers(Str path);
 // 0 deleted or no such file, 1 any other failure.
 u32 os_delete_file(Str path);
 bool os_path_exists(Str path);
+// The absolute form of a path, "/" separators, in the arena (links resolved
+// where the system resolves them); null data when it cannot be had.
+Str os_full_path(Arena *arena, Str path);
+// Whether the system's file names are the same whatever their letter case
+// (Windows); ignore rules then match that way, as git's core.ignorecase.
+bool os_file_names_fold_case();
 
 // What a listed entry is, links followed. The listing says so itself where
 // it can and asks the system only where it cannot (a link, an unknown type).
@@ -228,6 +234,9 @@ Str os_exe_folder();
 // USERPROFILE on Windows); empty when it names none. Valid until the
 // environment changes.
 Str os_home_folder();
+// An environment variable's value as UTF-8, in the arena; null data when
+// it is not set.
+Str os_environment(Arena *arena, Str name);
 // Asks the desktop to open the path; 0 accepted, 1 otherwise.
 u32 os_shell_open(Str path);
 

@@ -48,7 +48,8 @@ static bool read_fully(int fd, char *bytes, u64 size, u64 *got) {
 
 Str os_read_file(Str path) { return os_read_file_up_to(path, 0); }
 
-Str os_read_file_up_to(Str path, u64 max_size) {
+Str os_read_file_up_to(Str path, u64 max_size, bool *too_large) {
+    if (too_large) *too_large = false;
     PosixPath p;
     if (!to_posix_path(path, &p)) return Str{0, nullptr};
     // Devices and FIFOs are never opened: opening alone can act (wake a
@@ -58,9 +59,13 @@ Str os_read_file_up_to(Str path, u64 max_size) {
     if (stat(p.text, &info) != 0 || !S_ISREG(info.st_mode)) return Str{0, nullptr};
     int fd = open_retrying(p.text, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return Str{0, nullptr};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+        close(fd);
+        return Str{0, nullptr};
+    }
     // The size plus the NUL after it must fit the heap's 32-bit sizes.
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        (u64)info.st_size + 1 > 0xFFFFFFFFull || (max_size && (u64)info.st_size > max_size)) {
+    if ((u64)info.st_size + 1 > 0xFFFFFFFFull || (max_size && (u64)info.st_size > max_size)) {
+        if (too_large) *too_large = true;
         close(fd);
         return Str{0, nullptr};
     }
@@ -111,6 +116,18 @@ bool os_path_exists(Str path) {
     struct stat info;
     return to_posix_path(path, &p) && stat(p.text, &info) == 0;
 }
+
+Str os_full_path(Arena *arena, Str path) {
+    PosixPath p;
+    if (!to_posix_path(path, &p)) return Str{0, nullptr};
+    char *resolved = realpath(p.text, nullptr);
+    if (!resolved) return Str{0, nullptr};
+    Str copy = str_copy(arena, str_from_cstr(resolved));
+    free(resolved);
+    return copy;
+}
+
+bool os_file_names_fold_case() { return false; }
 
 bool os_folder_id(Str path, OsFileId *id) {
     PosixPath p;

@@ -208,3 +208,12 @@ bool os_find_program(Str name) {
     name_text[name.size] = 0;
     return find_program(name_text, program, sizeof(program));
 }
+
+Str os_environment(Arena *arena, Str name) {
+    char name_text[256];
+    if (name.size == 0 || name.size >= sizeof(name_text) || memchr(name.data, 0, name.size)) return Str{0, nullptr};
+    memcpy(name_text, name.data, name.size);
+    name_text[name.size] = 0;
+    const char *value = getenv(name_text);
+    return value ? str_copy(arena, str_from_cstr(value)) : Str{0, nullptr};
+}

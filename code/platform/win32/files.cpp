@@ -11,7 +11,8 @@ static HANDLE open_wide(Str path, DWORD access, DWORD share, DWORD disposition, 
 
 Str os_read_file(Str path) { return os_read_file_up_to(path, 0); }
 
-Str os_read_file_up_to(Str path, u64 max_size) {
+Str os_read_file_up_to(Str path, u64 max_size, bool *too_large) {
+    if (too_large) *too_large = false;
     HANDLE file = open_wide(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL);
     if (file == INVALID_HANDLE_VALUE) return Str{};
@@ -19,8 +20,10 @@ Str os_read_file_up_to(Str path, u64 max_size) {
     LARGE_INTEGER size;
     // Devices (a file named after one, a pipe) are not read; nor is a file
     // whose size and terminating NUL do not fit the 32-bit heap sizes.
-    if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart < 0xFFFFFFFF &&
-        (max_size == 0 || (u64)size.QuadPart <= max_size)) {
+    bool is_file = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size);
+    bool fits = is_file && size.QuadPart < 0xFFFFFFFF && (max_size == 0 || (u64)size.QuadPart <= max_size);
+    if (too_large) *too_large = is_file && !fits;
+    if (fits) {
         u32 wanted = (u32)size.QuadPart;
         char *block = (char *)os_alloc(wanted + 1);
         DWORD got = 0;
@@ -109,6 +112,27 @@ void os_list_folder(Str folder, OsEntryCallback callback, void *context) {
     } while (FindNextFileW(find, &entry));
     FindClose(find);
 }
+
+Str os_full_path(Arena *arena, Str path) {
+    wchar_t *wide = win32_wide(path);
+    if (!wide) return Str{};
+    Str full = {};
+    DWORD length = GetFullPathNameW(wide, 0, nullptr, nullptr);
+    wchar_t *buffer = length ? (wchar_t *)os_alloc(length * sizeof(wchar_t)) : nullptr;
+    if (buffer && GetFullPathNameW(wide, length, buffer, nullptr) < length) {
+        Str text = win32_utf8(buffer, -1);
+        if (text.data) {
+            full = str_copy(arena, text);
+            os_free(text.data);
+            win32_forward_slashes(full);
+        }
+    }
+    if (buffer) os_free(buffer);
+    os_free(wide);
+    return full;
+}
+
+bool os_file_names_fold_case() { return true; }
 
 bool os_folder_id(Str path, OsFileId *id) {
     // Backup semantics let CreateFileW open a folder (and a file, which has

@@ -57,3 +57,21 @@ u32 os_shell_open(Str path) {
     os_free(wide);
     return ok ? 0 : 1;
 }
+
+Str os_environment(Arena *arena, Str name) {
+    wchar_t *wide = win32_wide(name);
+    if (!wide) return Str{};
+    Str value = {};
+    DWORD length = GetEnvironmentVariableW(wide, nullptr, 0);
+    wchar_t *buffer = length ? (wchar_t *)os_alloc(length * sizeof(wchar_t)) : nullptr;
+    if (buffer && GetEnvironmentVariableW(wide, buffer, length) < length) {
+        Str text = win32_utf8(buffer, -1);
+        if (text.data) {
+            value = str_copy(arena, text);
+            os_free(text.data);
+        }
+    }
+    if (buffer) os_free(buffer);
+    os_free(wide);
+    return value;
+}
