@@ -6,12 +6,6 @@
 
 static bool is_glob_special(char c) { return c == '*' || c == '?' || c == '[' || c == '\\'; }
 
-// Arena allocations are not aligned; rules hold pointers.
-static void *alloc_aligned(Arena *arena, u64 size) {
-    u64 address = (u64)arena_alloc(arena, size + 7);
-    return address ? (void *)((address + 7) & ~7ull) : nullptr;
-}
-
 struct RuleList {
     IgnoreRule *rules;
     u32 count, capacity;
@@ -70,7 +64,7 @@ static Str trim_trailing_spaces(Str line) {
 static RuleList make_list(Arena *arena, u64 capacity) {
     if (capacity > 0xFFFFFFFFull) capacity = 0xFFFFFFFFull;
     RuleList list = {};
-    list.rules = (IgnoreRule *)alloc_aligned(arena, capacity * sizeof(IgnoreRule));
+    list.rules = (IgnoreRule *)arena_alloc_aligned(arena, capacity * sizeof(IgnoreRule), alignof(IgnoreRule));
     if (list.rules) list.capacity = (u32)capacity;
     return list;
 }
@@ -302,8 +296,7 @@ static bool same_bytes(const char *a, const char *b, u64 size, bool fold_case) {
 }
 
 static Str last_name(Str path) {
-    u64 start = path.size;
-    while (start > 0 && path.data[start - 1] != '/') start--;
+    u64 start = str_offset_after_last(path, '/');
     return Str{path.size - start, path.data + start};
 }
 
@@ -344,12 +337,21 @@ IgnoreVerdict ignore_verdict(const IgnoreRules &rules, Str path, bool is_folder)
     return verdict(rules, path, last_name(path), is_folder);
 }
 
+static const u64 JOINED_PATH_LIMIT = 4096;
+
 bool ignore_path_ignored(const IgnoreLevel *level, Str path, bool is_folder) {
     Str name = last_name(path);
     bool git_applies = true;
+    char joined[JOINED_PATH_LIMIT];
     for (; level; level = level->parent) {
         if (level->base > path.size) continue;
         Str relative = {path.size - level->base, path.data + level->base};
+        if (level->above.size) {
+            if (level->above.size + relative.size > sizeof(joined)) continue;
+            memcpy(joined, level->above.data, level->above.size);
+            memcpy(joined + level->above.size, relative.data, relative.size);
+            relative = Str{level->above.size + relative.size, joined};
+        }
         IgnoreVerdict found = verdict(level->own, relative, name, is_folder);
         if (found == IGNORE_NO_RULE && git_applies) found = verdict(level->git, relative, name, is_folder);
         if (found != IGNORE_NO_RULE) return found == IGNORE_EXCLUDED;

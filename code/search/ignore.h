@@ -59,13 +59,17 @@ struct IgnoreLevel {
     IgnoreRules own; // the folder's .ignore
     IgnoreRules git; // its .gitignore; at a tree's top the global file and info/exclude before it
     u64 base;        // where, in the paths tested, the path relative to this folder starts
+    Str above;       // a folder above the searched one: the path from it down to the
+                     // searched folder and "/", put before the tested path from base on
     bool tree_top;   // the git rules of the levels above do not reach below this folder
 };
 
 // Whether path (a path below the deepest level's folder, the same text for
 // every level) is ignored: levels from the deepest up, each level's .ignore
 // before its .gitignore; the first that decides wins. Git rules stop at the
-// first tree top; .ignore rules reach through it. Allocates nothing.
+// first tree top; .ignore rules reach through it. Allocates nothing (a level
+// above the searched folder whose joined path exceeds 4096 bytes is passed
+// over).
 bool ignore_path_ignored(const IgnoreLevel *level, Str path, bool is_folder);
 
 // The file filter's verdict on a path relative to the searched folder.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/temp_tree.h"
+#include "../support/text.h"
 #include "search/ignore.h"
 
 struct IgnoreRulesTest : ::testing::Test {
@@ -184,9 +184,9 @@ TEST_F(IgnoreRulesTest, DeeperLevelsAndIgnoreFilesDecideFirst) {
     };
     // Paths tested are "top/sub/nested/...": the bases are the offsets
     // after each folder's "/".
-    IgnoreLevel top = {nullptr, rules("*.tmp\n"), rules("*.log\n*.dat\nfrom-git\n"), 4, true};
-    IgnoreLevel sub = {&top, rules("!b.log\nown\n"), rules("!a.log\nb.log\n!from-git\n"), 8, false};
-    IgnoreLevel nested = {&sub, rules(""), rules(""), 15, true};
+    IgnoreLevel top = {nullptr, rules("*.tmp\n"), rules("*.log\n*.dat\nfrom-git\n"), 4, {}, true};
+    IgnoreLevel sub = {&top, rules("!b.log\nown\n"), rules("!a.log\nb.log\n!from-git\n"), 8, {}, false};
+    IgnoreLevel nested = {&sub, rules(""), rules(""), 15, {}, true};
     struct { const IgnoreLevel *level; const char *path; bool ignored; } cases[] = {
         {&top, "top/x.log", true},
         {&top, "top/x.txt", false},
@@ -200,6 +200,20 @@ TEST_F(IgnoreRulesTest, DeeperLevelsAndIgnoreFilesDecideFirst) {
         {&nested, "top/sub/nested/own", true},
     };
     for (auto &c : cases) EXPECT_EQ(ignore_path_ignored(c.level, str_from_cstr(c.path), false), c.ignored) << c.path;
+}
+
+// A search of "repo/src/sub" in the tree "repo": the top's rules see paths
+// from the tree's top, the searched folder's path put before them.
+TEST_F(IgnoreRulesTest, LevelsAboveTheSearchedFolder) {
+    Str text = S("/src/sub/generated/\nsrc/*/*.gen\n/only-at-top\n");
+    IgnoreLevel top = {nullptr, {}, ignore_compile(&arena, &text, 1, false), 4, S("src/sub/"), true};
+    struct { const char *path; bool folder, ignored; } cases[] = {
+        {"sub/generated", true, true},
+        {"sub/x.gen", false, true},
+        {"sub/deeper/x.gen", false, false},
+        {"sub/only-at-top", false, false},
+    };
+    for (auto &c : cases) EXPECT_EQ(ignore_path_ignored(&top, str_from_cstr(c.path), c.folder), c.ignored) << c.path;
 }
 
 TEST_F(IgnoreRulesTest, FileFilterLists) {
