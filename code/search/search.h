@@ -37,6 +37,9 @@ extern std::atomic<i32> result_scroll;   // index of the first result row shown
 struct SearchOptions {
     u64 max_file_size = 10000000; // bytes; a larger file is not read; 0 means no limit
     MatchOptions match;           // how the query matches
+    bool use_ignore_files = true;  // .gitignore in git trees, .ignore, git's exclude files; never .git
+    bool skip_binary_files = true; // a NUL in the first 8000 bytes
+    Str file_filter = {};          // patterns separated by spaces; copied with the request
 };
 
 // Interface thread: after every change of the path or query text. Publishes

@@ -2,6 +2,7 @@
 #include "search/walk.h"
 
 #include "platform/os.h"
+#include "search/ignore.h"
 #include "search/scan.h"
 #include "search/stores.h"
 
@@ -58,30 +59,51 @@ static Str join_path(Arena *arena, Str folder, Str name) {
     return str_join(arena, parts);
 }
 
+// Which entries are searched ----------------------------------------------------
+
+// Whether the ignore rules or the file filter leave the entry at path out.
+// *included: whether the filter takes in everything below it (folders).
+static bool left_out(const Walk *walk, Str path, Str name, bool is_folder, bool *included) {
+    const FolderSelection *selection = walk->selection;
+    *included = selection && selection->filter_included;
+    if (walk->options.use_ignore_files) {
+        if (ignore_mark_of(name) == IGNORE_MARK_GIT) return true;
+        if (selection && ignore_path_ignored(selection->rules.level, path, is_folder)) return true;
+    }
+    if (walk->filter.count == 0) return false;
+    Str relative = {path.size - walk->top.size - 1, path.data + walk->top.size + 1};
+    FilterVerdict verdict = filter_verdict(walk->filter, relative, is_folder);
+    if (verdict == FILTER_EXCLUDED) return true;
+    if (verdict == FILTER_INCLUDED) *included = true;
+    return !is_folder && walk->filter_has_plain && !*included;
+}
+
 bool match_file(void *context, Str folder, Str name, u64 size, u8 kind) {
     Walk *walk = (Walk *)context;
     if (new_request_raised()) return false;
     if (kind != OS_ENTRY_FILE) return true;
+    Str path = join_path(walk->arena, folder, name);
+    bool included;
+    if (path.data && left_out(walk, path, name, false, &included)) {
+        count_skipped_file(SKIPPED_IGNORED);
+        return true;
+    }
     // Where listings carry sizes this spares opening a file that is too
     // large; the read applies the limit to the opened file in any case.
     u64 limit = walk->options.max_file_size;
-    if (limit > 0 && size > limit) {
-        count_skipped_file(SKIPPED_TOO_LARGE);
-        return true;
-    }
-    Str path = join_path(walk->arena, folder, name);
-    if (!path.data) return true;
+    bool too_large = limit > 0 && size > limit;
     FileScan scan = {walk->arena};
-    scan.contents = os_read_file_up_to(path, limit);
+    if (!too_large && path.data) scan.contents = os_read_file_up_to(path, limit, &too_large);
     if (!scan.contents.data) {
-        // Only a refused read costs the second look at the file.
-        OsFileStat stat;
-        bool too_large = limit > 0 && os_file_stat(path, &stat) && stat.size > limit;
         count_skipped_file(too_large ? SKIPPED_TOO_LARGE : SKIPPED_UNREADABLE);
         return true;
     }
-    ResultFile file = {reported_folder(walk, folder), str_copy(walk->arena, name)};
-    if (append_result_file(file, &scan.file_index)) scan_lines(walk->matcher, scan.contents, add_match_row, &scan);
+    if (walk->options.skip_binary_files && looks_binary(scan.contents)) {
+        count_skipped_file(SKIPPED_BINARY);
+    } else {
+        ResultFile file = {reported_folder(walk, folder), str_copy(walk->arena, name)};
+        if (append_result_file(file, &scan.file_index)) scan_lines(walk->matcher, scan.contents, add_match_row, &scan);
+    }
     os_free_file(&scan.contents);
     return true;
 }
@@ -96,42 +118,68 @@ static bool is_on_walk_path(const Walk *walk, OsFileId id) {
     return false;
 }
 
-// The subfolders of the folder being listed are gathered during the listing
-// of its files, so that each folder is listed once; the walk then goes into
-// them in listing order, exactly as a second listing would.
-struct SubfolderName {
+// A folder's entries are gathered first and handled once its listing is
+// complete, since its ignore files and its .git must be known before any
+// entry is judged; each folder is still listed once, its files handled
+// before its subfolders, both in listing order.
+struct ListedEntry {
     Str name;
-    SubfolderName *next;
+    u64 size;
+    u8 kind;
+    ListedEntry *next;
 };
 
-static bool match_file_or_keep_subfolder(void *context, Str folder, Str name, u64 size, u8 kind) {
-    Walk *walk = (Walk *)context;
-    if (kind != OS_ENTRY_FOLDER) return match_file(walk, folder, name, size, kind);
+struct Listing {
+    Walk *walk;
+    ListedEntry *files, **files_tail;
+    ListedEntry *folders, **folders_tail;
+    u8 marks; // the names of ignore_mark_of seen
+};
+
+static bool keep_entry(void *context, Str folder, Str name, u64 size, u8 kind) {
+    (void)folder;
+    Listing *listing = (Listing *)context;
     if (new_request_raised()) return false;
-    SubfolderName *kept = (SubfolderName *)arena_alloc_aligned(walk->arena, sizeof(SubfolderName), alignof(SubfolderName));
-    Str copy = str_copy(walk->arena, name);
+    listing->marks |= ignore_mark_of(name);
+    if (kind == OS_ENTRY_OTHER) return true;
+    Arena *arena = listing->walk->arena;
+    ListedEntry *kept = (ListedEntry *)arena_alloc_aligned(arena, sizeof(ListedEntry), alignof(ListedEntry));
+    Str copy = str_copy(arena, name);
     if (!kept || !copy.data) return true;
-    *kept = SubfolderName{copy, nullptr};
-    *walk->subfolder_tail = kept;
-    walk->subfolder_tail = &kept->next;
+    *kept = ListedEntry{copy, size, kind, nullptr};
+    ListedEntry ***tail = kind == OS_ENTRY_FOLDER ? &listing->folders_tail : &listing->files_tail;
+    **tail = kept;
+    *tail = &kept->next;
     return true;
 }
 
 // A folder's files, then its subfolders. A folder reached again through a
-// link below itself is not entered again, so link loops end.
-static void walk_folder(Walk *walk, Str folder) {
+// link below itself is not entered again, so link loops end. above: the
+// selection of the folder above, null for the searched folder.
+static void walk_folder(Walk *walk, Str folder, const FolderSelection *above, bool filter_included) {
     OsFileId id;
     if (!os_folder_id(folder, &id) || is_on_walk_path(walk, id)) return;
     if (!array_push(&walk->ancestors, sizeof(OsFileId), &id)) return;
     u64 depth = walk->ancestors.count;
-    SubfolderName *subfolders = nullptr;
-    SubfolderName **outer_tail = walk->subfolder_tail;
-    walk->subfolder_tail = &subfolders;
-    os_list_folder(folder, match_file_or_keep_subfolder, walk);
-    walk->subfolder_tail = outer_tail;
-    for (SubfolderName *subfolder = subfolders; subfolder; subfolder = subfolder->next) {
-        if (!walk_subfolder(walk, folder, subfolder->name, 0, OS_ENTRY_FOLDER)) break;
+    Listing listing = {walk};
+    listing.files_tail = &listing.files;
+    listing.folders_tail = &listing.folders;
+    os_list_folder(folder, keep_entry, &listing);
+    FolderSelection here = {above ? above->rules : FolderRules{}, filter_included};
+    if (walk->options.use_ignore_files) {
+        here.rules = above ? ignore_rules_of_folder(&walk->ignore_files, above->rules, folder, listing.marks)
+                           : ignore_rules_of_top(&walk->ignore_files, folder, listing.marks);
     }
+    const FolderSelection *outer = walk->selection;
+    walk->selection = &here;
+    bool going = true;
+    for (ListedEntry *file = listing.files; file && going; file = file->next) {
+        going = match_file(walk, folder, file->name, file->size, file->kind);
+    }
+    for (ListedEntry *subfolder = listing.folders; subfolder && going; subfolder = subfolder->next) {
+        going = walk_subfolder(walk, folder, subfolder->name, 0, OS_ENTRY_FOLDER);
+    }
+    walk->selection = outer;
     walk->ancestors.count = depth - 1;
 }
 
@@ -141,7 +189,13 @@ bool walk_subfolder(void *context, Str folder, Str name, u64 size, u8 kind) {
     if (new_request_raised()) return false;
     if (kind != OS_ENTRY_FOLDER) return true;
     Str path = join_path(walk->arena, folder, name);
-    if (path.data) walk_folder(walk, path);
+    if (!path.data) return true;
+    bool included;
+    if (left_out(walk, path, name, true, &included)) {
+        count_skipped_file(SKIPPED_IGNORED);
+        return true;
+    }
+    walk_folder(walk, path, walk->selection, included);
     return true;
 }
 
@@ -157,5 +211,10 @@ void walk_search(Walk *walk, Str folder, Str query, const SearchOptions &options
     walk->folder_source = Str{0, nullptr};
     if (!walk->ancestors.data) walk->ancestors = array_create(sizeof(OsFileId), 64);
     walk->ancestors.count = 0;
-    walk_folder(walk, folder);
+    bool fold_case = os_file_names_fold_case();
+    walk->ignore_files = IgnoreFiles{walk->arena, fold_case};
+    walk->filter = ignore_compile_list(walk->arena, options.file_filter, fold_case);
+    walk->filter_has_plain = filter_has_plain(walk->filter);
+    walk->selection = nullptr;
+    walk_folder(walk, folder, nullptr, false);
 }

@@ -5,9 +5,16 @@
 
 #include "foundation/base.h"
 #include "search/match.h"
+#include "search/ignore_files.h"
 #include "search/search.h"
 
-struct SubfolderName;
+// What decides which entries of a folder are searched: the ignore rules in
+// force there, and whether one of the folders down to it matched a plain
+// pattern of the file filter (then all files below it pass the filter).
+struct FolderSelection {
+    FolderRules rules;
+    bool filter_included;
+};
 
 // The state of one walk, passed to every step, so walks share nothing.
 struct Walk {
@@ -18,7 +25,10 @@ struct Walk {
     Array ancestors;    // OsFileId of every folder on the current walk path
     Str folder_source;  // the last folder a file was recorded for
     Str folder_copy;    // and the copy its ResultFiles share
-    SubfolderName **subfolder_tail; // where the current listing keeps subfolders
+    IgnoreFiles ignore_files;   // the ignore files read, in the walk's arena
+    IgnoreRules filter;         // the file filter, compiled
+    bool filter_has_plain;
+    const FolderSelection *selection; // the folder whose entries are being handled
 };
 
 // Walks folder and appends the rows of its files; stops early when a new

@@ -27,20 +27,25 @@ struct SearchRequest {
 };
 static std::atomic<SearchRequest *> pending_request{nullptr};
 
+// The text and a NUL at to.
+static Str copy_text(char *to, Str text) {
+    if (text.size) memcpy(to, text.data, text.size);
+    to[text.size] = 0;
+    return Str{text.size, to};
+}
+
 void search_request(Str path, Str query, const SearchOptions &options) {
     u64 sequence = results_hide_for_request();
-    u64 bytes = sizeof(SearchRequest) + path.size + query.size + 2;
+    Str filter = options.file_filter;
+    u64 bytes = sizeof(SearchRequest) + path.size + query.size + filter.size + 3;
     SearchRequest *request = bytes <= 0xFFFFFFFFull ? (SearchRequest *)os_alloc((u32)bytes) : nullptr;
     if (request) {
         char *text = (char *)(request + 1);
         request->sequence = sequence;
         request->options = options;
-        request->path = Str{path.size, text};
-        request->query = Str{query.size, text + path.size + 1};
-        if (path.size) memcpy(request->path.data, path.data, path.size);
-        request->path.data[path.size] = 0;
-        if (query.size) memcpy(request->query.data, query.data, query.size);
-        request->query.data[query.size] = 0;
+        request->path = copy_text(text, path);
+        request->query = copy_text(text + path.size + 1, query);
+        request->options.file_filter = copy_text(text + path.size + query.size + 2, filter);
         // A request the worker has not taken yet is replaced: only the
         // latest texts matter.
         SearchRequest *replaced = pending_request.exchange(request, std::memory_order_acq_rel);
@@ -64,6 +69,7 @@ bool search_take_request(SearchJob *job) {
     job->path = str_copy(&search_arena, request->path);
     job->query = str_copy(&search_arena, request->query);
     job->options = request->options;
+    job->options.file_filter = str_copy(&search_arena, request->options.file_filter);
     os_free(request);
     return true;
 }

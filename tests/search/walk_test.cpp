@@ -69,10 +69,12 @@ TEST(Walk, RowsOfOneFile) {
         {"no match here", {}},
         {"\tfoo\tbar  ", {"# f", "f:1:6:5:foo bar"}, "bar"},
     };
+    SearchOptions binary_too;
+    binary_too.skip_binary_files = false;
     for (auto &c : cases) {
         TempTree tree;
         tree.file("f", c.contents);
-        EXPECT_EQ(search_rows(tree.root, c.query), c.rows) << c.contents;
+        EXPECT_EQ(search_rows(tree.root, c.query, binary_too), c.rows) << c.contents;
     }
 }
 
