@@ -3,6 +3,9 @@
 //
 // Runs the program's folder search once and prints every match row in result
 // order as PATH:ROW:COLUMN:TEXT, the form editors read as a list of places.
+// Ignore files and binary files are skipped unless --no-ignore and -a say
+// otherwise; -g patterns (the file filter's syntax, "!" to exclude) narrow
+// the files searched.
 // Exit status: 0 when a row was printed, 1 when none, 2 on a usage error, an
 // empty query, an invalid pattern or a FOLDER that is not a folder.
 #include <cstdio>
@@ -16,6 +19,7 @@
 struct Invocation {
     SearchOptions options;
     const char *pattern = nullptr; // from -e
+    StrBuf file_filter = {};       // the -g patterns, separated by spaces
 };
 
 // Digits only; false for anything else or a value beyond i64.
@@ -57,6 +61,30 @@ static bool max_file_size(Invocation *call, const char *value) {
     return parse_size(value, &call->options.max_file_size);
 }
 
+static bool no_ignore(Invocation *call, const char *) {
+    call->options.use_ignore_files = false;
+    return true;
+}
+
+static bool binary_as_text(Invocation *call, const char *) {
+    call->options.skip_binary_files = false;
+    return true;
+}
+
+// One pattern of the file filter, whose text separates patterns by spaces:
+// a space inside the pattern is escaped.
+static bool file_glob(Invocation *call, const char *value) {
+    StrBuf *filter = &call->file_filter;
+    if (!*value) return false;
+    if (filter->size) strbuf_append(filter, 1, " ");
+    for (const char *c = value; *c; c++) {
+        if (*c == ' ') strbuf_append(filter, 1, "\\");
+        strbuf_append(filter, 1, c);
+    }
+    call->options.file_filter = str_of(*filter);
+    return true;
+}
+
 // The options, in the order the usage line lists them. A short name may be
 // bundled with others ("-iw"); an option with a value takes the rest of its
 // argument or else the next one ("-ePATTERN", "-e PATTERN").
@@ -72,11 +100,15 @@ static const OptionSpec OPTIONS[] = {
     {'S', "--smart-case", nullptr, smart_case},
     {'w', "--word-regexp", nullptr, whole_words},
     {'e', "--regexp", "PATTERN", pattern},
+    {0, "--no-ignore", nullptr, no_ignore},
+    {'a', "--text", nullptr, binary_as_text},
+    {'g', "--glob", "GLOB", file_glob},
     {0, "--max-file-size", "BYTES", max_file_size},
 };
 
 static int usage_error() {
-    fputs("usage: vorrex-search [-i|-S] [-w] [--max-file-size BYTES] FOLDER QUERY | [OPTIONS] -e PATTERN FOLDER\n",
+    fputs("usage: vorrex-search [-i|-S] [-w] [--no-ignore] [-a] [-g GLOB]... [--max-file-size BYTES] FOLDER QUERY"
+          " | [OPTIONS] -e PATTERN FOLDER\n",
           stderr);
     return 2;
 }

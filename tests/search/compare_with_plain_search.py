@@ -111,10 +111,11 @@ try:
     make_tree(root)
     cases = [(b"needle", [], 10000000), (b"needle", [b"--max-file-size", b"100"], 100),
              (b"needle", [b"--max-file-size", b"0"], 0), (b"e", [], 10000000), (b"\xe9", [], 10000000)]
+    # Without ignore files and with binary files, as a plain search reads.
     for query, options, limit in cases:
         expected = plain_search(root, query, limit)
         for folder in (root, root + b"/", root + b"//"):
-            result = run(*options, folder, query)
+            result = run(b"--no-ignore", b"-a", *options, folder, query)
             got = result.stdout.split(b"\n")[:-1]
             check(got == expected, "rows differ for %r %r:\n%s\n---\n%s" % (
                 query, options, b"\n".join(got).decode(errors="replace"),
