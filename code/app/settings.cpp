@@ -27,6 +27,9 @@ bool show_full_paths = false;
 bool remember_last_path = true;
 bool remember_last_query = true;
 i64 max_file_size = DEFAULT_MAX_FILE_SIZE;
+bool use_ignore_files = true;
+bool skip_binary_files = true;
+Str file_filter = {};
 Str left_click_cmd = os_default_click_template(false);
 Str right_click_cmd = os_default_click_template(true);
 u8 ignore_case = IGNORE_CASE_NO;
@@ -160,6 +163,9 @@ static void apply_setting(Str key, Str value, Str folder) {
     else if (str_equal(key, S("ignore_case"))) ignore_case = read_ignore_case(value);
     else if (str_equal(key, S("whole_word"))) whole_word = str_to_bool(value);
     else if (str_equal(key, S("regex"))) regex = str_to_bool(value);
+    else if (str_equal(key, S("use_ignore_files"))) use_ignore_files = str_to_bool(value);
+    else if (str_equal(key, S("skip_binary_files"))) skip_binary_files = str_to_bool(value);
+    else if (str_equal(key, S("file_filter"))) file_filter = value;
     else if (str_equal(key, S("right_click_cmd"))) right_click_cmd = value;
     else if (str_equal(key, S("left_click_cmd"))) {
         left_click_cmd = value;
@@ -205,6 +211,9 @@ void load_settings_in(Str folder) {
     ignore_case = IGNORE_CASE_NO;
     whole_word = false;
     regex = false;
+    use_ignore_files = true;
+    skip_binary_files = true;
+    file_filter = Str{};
     left_click_set = false;
     right_click_cmd = os_default_click_template(true);
     replace_font(Font{});
@@ -236,6 +245,8 @@ void load_settings_in(Str folder) {
                              SearchOptions{(u64)max_file_size, MatchOptions{ignore_case, whole_word, regex}}};
     ui_settings.text_metric_rules = text_metric_rules;
     ui_settings.start_font_size = font_size;
+    ui_settings.search.use_ignore_files = use_ignore_files;
+    ui_settings.search.skip_binary_files = skip_binary_files;
 }
 
 void load_settings() { load_settings_in(os_exe_folder()); }

@@ -13,6 +13,9 @@ extern bool show_full_paths;
 extern bool remember_last_path;
 extern bool remember_last_query;
 extern i64 max_file_size;  // bytes; 0 means no limit
+extern bool use_ignore_files;  // .gitignore, .ignore and git's exclude files
+extern bool skip_binary_files; // files with a NUL in their first 8000 bytes
+extern Str file_filter;        // the Files row's text at first start
 extern Str left_click_cmd;
 extern Str right_click_cmd;
 // How the query matches, until the toggles are first flipped (saved_toggles.txt).

@@ -151,6 +151,21 @@ TEST(DefaultFontSize, FollowsTheDpiNeverBelow14) {
     for (auto c : cases) EXPECT_EQ(default_font_size(c.dpi), c.size) << c.dpi;
 }
 
+TEST_F(SettingsFile, WhichFilesAreSearched) {
+    struct { std::string file; bool ignore_files, binary_skipped; std::string filter; } cases[] = {
+        {"", true, true, ""},
+        {"use_ignore_files no\nskip_binary_files 0", false, false, ""},
+        {"use_ignore_files yes\nskip_binary_files TRUE", true, true, ""},
+        {"file_filter *.cpp !build/  \r\n", true, true, "*.cpp !build/"},
+    };
+    for (auto &c : cases) {
+        load(c.file);
+        EXPECT_EQ(ui_settings.search.use_ignore_files, c.ignore_files) << c.file;
+        EXPECT_EQ(ui_settings.search.skip_binary_files, c.binary_skipped) << c.file;
+        EXPECT_EQ(text_of(file_filter), c.filter) << c.file;
+    }
+}
+
 TEST_F(SettingsFile, MissingFileKeepsEveryDefault) {
     load_settings_in(str_view(temp.root_slash));
     EXPECT_EQ(Settings::loaded(), Settings());
