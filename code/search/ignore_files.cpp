@@ -246,8 +246,7 @@ Str git_config_excludes_file(Arena *arena, Str config) {
 }
 
 Str global_ignore_file_path(Arena *arena) {
-    Str home = os_environment(arena, S("HOME"));
-    if (!home.size) home = os_environment(arena, S("USERPROFILE"));
+    Str home = os_home_folder();
     Str xdg = os_environment(arena, S("XDG_CONFIG_HOME"));
     Str git_config_folder = xdg.size ? join2(arena, xdg, S("/git"))
                             : home.size ? join2(arena, home, S("/.config/git")) : Str{};
