@@ -200,6 +200,7 @@ int main(int argc, char **argv) {
     OsFileId id;
     if (!os_folder_id(folder, &id)) return fail("vorrex-search: FOLDER is not a folder\n");
 
+    call.options.rows_as_printed = true;
     search_run_now(folder, query, call.options);
 
     u64 printed = 0;

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "foundation/utf8.h"
+
 typedef u8 Bytes16 __attribute__((vector_size(16)));
 
 // Sixteen bytes at a time: each lane of `lanes` counts the line feeds seen
@@ -45,16 +47,26 @@ void scan_lines(const Matcher &matcher, Str contents, LineFound found, void *con
     match_scratch_free(&scratch);
 }
 
+// Bytes of a far match's line kept before it.
+static const u64 ROW_CONTEXT = 20;
+
+u64 row_window_start(Str line, u64 match, u64 match_end) {
+    if (match_end <= ROW_TEXT_LIMIT) return 0;
+    return utf8_boundary_at_or_before(line, match > ROW_CONTEXT ? match - ROW_CONTEXT : 0);
+}
+
 // A line holds no line feed: white space at its ends is blanks and a
 // carriage return.
-Str row_text(Arena *arena, Str line, u64 *dropped) {
-    u64 end = line.size < ROW_TEXT_LIMIT ? line.size : ROW_TEXT_LIMIT;
-    while (end > 0 && char_is_white_space(line.data[end - 1])) end--;
-    u64 start = 0;
+Str row_text(Arena *arena, Str line, u64 from, bool as_printed, u64 *dropped) {
+    if (from > line.size) from = line.size;
+    u64 end = line.size - from < ROW_TEXT_LIMIT ? line.size : from + ROW_TEXT_LIMIT;
+    if (!as_printed) end = utf8_boundary_at_or_before(line, end);
+    while (end > from && char_is_white_space(line.data[end - 1])) end--;
+    u64 start = from;
     while (start < end && char_is_white_space(line.data[start])) start++;
     if (dropped) *dropped = start;
     Str text = str_copy(arena, Str{end - start, line.data + start});
-    for (u64 i = 0; i < text.size; i++) {
+    for (u64 i = 0; as_printed && i < text.size; i++) {
         if (text.data[i] == '\t') text.data[i] = ' ';
     }
     return text;

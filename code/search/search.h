@@ -21,9 +21,10 @@ struct ResultLine {
     u32 row;        // 1-based line number
     u32 column;     // 1-based byte position of the match in its line
     u32 byte;       // 0-based byte offset of the match in the file
-    Str text;       // the line, at most 400 bytes, trimmed; empty for headers
+    Str text;       // at most 400 bytes of the line, trimmed; empty for headers
     u32 match_start; // the match within text: its first byte
     u32 match_size;  // and its bytes that text holds (0 beyond the text's end)
+    u8 text_cut;     // text begins inside its line, shortly before a far match
 };
 
 // Shared flags: plain release stores and acquire loads.
@@ -40,6 +41,9 @@ struct SearchOptions {
     bool use_ignore_files = true;  // .gitignore in git trees, .ignore, git's exclude files; never .git
     bool skip_binary_files = true; // a NUL in the first 8000 bytes
     Str file_filter = {};          // patterns separated by spaces; copied with the request
+    // Rows as the command line prints them: the line's first 400 bytes,
+    // tabs as spaces; else the part around the match, tabs kept.
+    bool rows_as_printed = false;
 };
 
 // Interface thread: after every change of the path or query text. Publishes

@@ -28,6 +28,7 @@ static Str reported_folder(Walk *walk, Str folder) {
 
 struct FileScan {
     Arena *arena;
+    bool rows_as_printed;
     Str contents;
     u32 file_index;
     bool header_added;
@@ -47,8 +48,11 @@ static void add_match_row(void *context, u64 match, u64 match_size, u64 line_sta
     line.row = (u32)row;
     line.column = (u32)(match - line_start + 1);
     line.byte = (u32)match;
+    Str whole = {line_end - line_start, scan->contents.data + line_start};
+    u64 from = scan->rows_as_printed ? 0 : row_window_start(whole, match - line_start, match - line_start + match_size);
     u64 dropped;
-    line.text = row_text(scan->arena, Str{line_end - line_start, scan->contents.data + line_start}, &dropped);
+    line.text = row_text(scan->arena, whole, from, scan->rows_as_printed, &dropped);
+    line.text_cut = from > 0;
     row_match_span(dropped, line.text.size, match - line_start, match_size, &line.match_start, &line.match_size);
     append_result_line(line);
     needs_redraw.store(1, std::memory_order_release);
@@ -92,7 +96,7 @@ bool match_file(void *context, Str folder, Str name, u64 size, u8 kind) {
     // large; the read applies the limit to the opened file in any case.
     u64 limit = walk->options.max_file_size;
     bool too_large = limit > 0 && size > limit;
-    FileScan scan = {walk->arena};
+    FileScan scan = {walk->arena, walk->options.rows_as_printed};
     if (!too_large && path.data) scan.contents = os_read_file_up_to(path, limit, &too_large);
     if (!scan.contents.data) {
         count_skipped_file(too_large ? SKIPPED_TOO_LARGE : SKIPPED_UNREADABLE);

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "foundation/number.h"
+#include "foundation/utf8.h"
 #include "render/text.h"
 #include "search/search.h"
 #include "ui/edit.h"
@@ -20,6 +21,8 @@ const u32 FOLDER_COLOUR = 0xFF7F7F7F;
 const u32 ROW_LABEL_COLOUR = 0xFF00FFFF;
 const u32 MATCH_COLOUR = 0xFFFFFFFF;
 const u32 MATCH_HOVERED_COLOUR = 0xFF00FF00;
+// Behind the matched bytes: reads under both match colours.
+const u32 MATCH_BACKGROUND_COLOUR = 0xFF6A5314;
 const u32 SCROLL_SEPARATOR_COLOUR = 0xFF505050;
 const u32 SCROLL_TRACK_COLOUR = 0xFF323232;
 const u32 SCROLL_THUMB_COLOUR = 0xFF646464;
@@ -36,12 +39,17 @@ const i32 MATCH_X = 30;
 const i32 SCROLL_BAR_WIDTH = 10;
 const i32 MIN_THUMB_HEIGHT = 20;
 const i32 STATUS_X = 10;
+// Match rows show control bytes and lay tabs out in columns.
+const u32 MATCH_TEXT_FLAGS = TEXT_CONTROL_PICTURES | TEXT_TAB_STOPS;
+// A match too far right is shown from this many characters before it.
+const u32 CONTEXT_CHARACTERS = 8;
 
 struct ViewFrame {
     Canvas *canvas;
     Rect clip;
     i32 width, height; // the client area's width; the result area's bottom (the status line's separator)
     i32 y;             // top of the next row
+    i32 label_width;   // of the row labels of the current file's group
 };
 
 // The status line's row at the bottom of the client area: its top.
@@ -50,6 +58,11 @@ static i32 status_line_top(i32 client_height) { return client_height - (ui_setti
 static i32 draw_row_text(ViewFrame *view, i32 x, u32 colour, Str text) {
     i32 size = ui_settings.font_size;
     return draw_text(view->canvas, x, view->y + ui_settings.text_y_offset, size, size, colour, text).width;
+}
+
+static i32 text_width(Str text) {
+    i32 size = ui_settings.font_size;
+    return measure_text(size, size, text).width;
 }
 
 static void fill(ViewFrame *view, Rect rect, u32 colour) { fill_rect(view->canvas, view->clip, rect, colour); }
@@ -96,19 +109,87 @@ static void click_match(RowLayout *layout, const ResultFile *file, const ResultL
     run_click_template(left ? ui_settings.left_click_cmd : ui_settings.right_click_cmd, file, line);
 }
 
+static void set_row_label(u32 row) {
+    scratch_text.size = 0;
+    strbuf_append(&scratch_text, 1, ":");
+    strbuf_insert_i64(&scratch_text, scratch_text.size, row);
+    strbuf_append(&scratch_text, 1, " ");
+}
+
+// Row numbers stand right-aligned in their file's group, so its texts share
+// one column: as wide as the label of the group's last (largest) row. Rows
+// arrive in order; a very long group is looked through for so many only.
+static i32 group_label_width(u64 first) {
+    const u64 looked_through = 4096;
+    u64 count = result_line_count(), last = count;
+    for (u64 i = first; i < count && i - first < looked_through && !result_line(i)->is_file_header; i++) last = i;
+    if (last == count) return 0;
+    set_row_label(result_line(last)->row);
+    return text_width(str_of(scratch_text));
+}
+
+struct MatchSpan {
+    i32 start_x, end_x;
+};
+
+// Where the bytes from start to end lie when the text is drawn at x.
+static MatchSpan match_span(i32 x, Str text, u64 start, u64 end) {
+    TextLayout layout = text_layout(x, 0, ui_settings.font_size, ui_settings.font_size, text, MATCH_TEXT_FLAGS);
+    MatchSpan span = {-1, -1};
+    TextStep step;
+    while (text_layout_next(&layout, &step)) {
+        if (span.start_x < 0 && step.offset >= start) span.start_x = step.pen_x;
+        if (step.offset >= end) {
+            span.end_x = step.pen_x;
+            return span;
+        }
+    }
+    if (span.start_x < 0) span.start_x = layout.pen_x;
+    span.end_x = layout.pen_x;
+    return span;
+}
+
+// The match on its background. A text cut before a far match, and a match
+// that would start right of the visible width (then shown from shortly
+// before it), begin with a dim "...".
+static void draw_match_text(ViewFrame *view, i32 x, u32 colour, const ResultLine *line) {
+    i32 size = ui_settings.font_size, baseline = view->y + ui_settings.text_y_offset;
+    Str text = line->text, ellipsis = S("\xE2\x80\xA6");
+    u64 start = line->match_start < text.size ? line->match_start : text.size;
+    u64 end = line->match_size < text.size - start ? start + line->match_size : text.size;
+    i32 right = view->width - SCROLL_BAR_WIDTH - 1;
+    i32 ellipsis_width = measure_text(size, size, ellipsis).width;
+    i32 text_x = line->text_cut ? x + ellipsis_width : x;
+    MatchSpan span = match_span(text_x, text, start, end);
+    bool cut_here = span.start_x > right - size;
+    if (cut_here) {
+        u64 cut = start;
+        for (u32 i = 0; i < CONTEXT_CHARACTERS && cut > 0; i++) cut = utf8_boundary_at_or_before(text, cut - 1);
+        text = Str{text.size - cut, text.data + cut};
+        start -= cut;
+        end -= cut;
+        text_x = x + ellipsis_width;
+        span = match_span(text_x, text, start, end);
+    }
+    if (line->text_cut || cut_here) draw_text(view->canvas, x, baseline, size, size, dim_colour(colour), ellipsis);
+    if (end > start) {
+        Rect background = {span.start_x, view->y, span.end_x - span.start_x, ui_settings.line_height};
+        fill(view, background, MATCH_BACKGROUND_COLOUR);
+    }
+    draw_text(view->canvas, text_x, baseline, size, size, colour, text, MATCH_TEXT_FLAGS);
+}
+
 static void draw_match(ViewFrame *view, RowLayout *layout, const ResultFile *file, const ResultLine *line,
                        bool current) {
     if (current) fill(view, Rect{0, view->y, view->width, ui_settings.line_height}, CURRENT_ROW_COLOUR);
-    scratch_text.size = 0;
-    strbuf_append(&scratch_text, 1, ":");
-    strbuf_insert_i64(&scratch_text, scratch_text.size, line->row);
-    strbuf_append(&scratch_text, 1, " ");
-    i32 label_width = draw_row_text(view, MATCH_X, ROW_LABEL_COLOUR, str_of(scratch_text));
+    set_row_label(line->row);
+    i32 label_width = text_width(str_of(scratch_text));
+    draw_row_text(view, MATCH_X + view->label_width - label_width, ROW_LABEL_COLOUR, str_of(scratch_text));
     // Only the height decides: the whole width of the row reacts.
     bool hovered = view->y <= layout->mouse_y && layout->mouse_y < view->y + ui_settings.line_height &&
                    layout->mouse_y < view->height;
     if (hovered && !layout->click_consumed) click_match(layout, file, line);
-    draw_row_text(view, MATCH_X + label_width, hovered ? MATCH_HOVERED_COLOUR : MATCH_COLOUR, line->text);
+    draw_match_text(view, MATCH_X + view->label_width, hovered ? MATCH_HOVERED_COLOUR : MATCH_COLOUR, line);
     view->y += ui_settings.line_height;
 }
 
@@ -123,6 +204,7 @@ static void draw_result_rows(ViewFrame *view, RowLayout *layout) {
         if (line->is_file_header || !header_drawn) {
             draw_header(view, file, folder_prefix);
             header_drawn = true;
+            view->label_width = group_label_width(line->is_file_header ? i + 1 : i);
         }
         bool current = results_nav.focused && !focused_field && (i64)i == results_nav.current;
         if (!line->is_file_header) draw_match(view, layout, file, line, current);
@@ -199,11 +281,6 @@ static void draw_scroll_bar(ViewFrame *view, const ScrollBar &bar) {
     for (f64 offset : {-8.0, -1.0, 6.0}) {
         fill(view, Rect{view->width - 6, (i32)(middle + offset), 2, 2}, SCROLL_GRIP_COLOUR);
     }
-}
-
-static i32 text_width(Str text) {
-    i32 size = ui_settings.font_size;
-    return measure_text(size, size, text).width;
 }
 
 // Cuts the text to its longest start that fits the width with "…" after it.

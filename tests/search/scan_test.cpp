@@ -73,10 +73,39 @@ TEST(RowText, TrimmedShortenedAndTabsTurnedIntoSpaces) {
     };
     static Arena arena = arena_create(1 << 16); // arenas are never freed
     for (auto &c : cases) {
-        Str text = row_text(&arena, str_view(c.line), nullptr);
+        Str text = row_text(&arena, str_view(c.line), 0, true, nullptr);
         EXPECT_EQ(text_of(text), c.text);
         ASSERT_NE(text.data, nullptr);
         EXPECT_EQ(text.data[text.size], 0);
+    }
+}
+
+// The interface's rows keep their tabs and show a match that ends past
+// the first 400 bytes from shortly before it; both cuts keep characters
+// whole.
+TEST(RowText, AroundAFarMatchWithTabsKept) {
+    std::string far = std::string(600, 'x') + "needle" + std::string(600, 'y');
+    std::string wide = std::string(399, 'x') + "\xC3\xA9" "needle";  // é across byte 400
+    std::string cjk = std::string(500, 'a') + "\xE4\xB8\xAD\xE4\xB8\xAD" + std::string(18, 'b') + "needle";
+    struct { std::string line; u64 match, size; std::string text; } cases[] = {
+        {"\tfoo\tbar  ", 4, 3, "foo\tbar"},
+        {std::string(394, 'x') + "needle" + std::string(100, 'z'), 394, 6, std::string(394, 'x') + "needle"},
+        {far, 600, 6, std::string(20, 'x') + "needle" + std::string(374, 'y')},
+        {wide, 401, 6, std::string(18, 'x') + "\xC3\xA9" "needle"},
+        {cjk, 524, 6, "\xE4\xB8\xAD" + std::string(18, 'b') + "needle"},
+        {std::string(399, 'x') + "\xC3\xA9z", 0, 1, std::string(399, 'x')}, // é would end past 400
+    };
+    static Arena arena = arena_create(1 << 16);
+    for (auto &c : cases) {
+        Str line = str_view(c.line);
+        u64 from = row_window_start(line, c.match, c.match + c.size), dropped;
+        Str text = row_text(&arena, line, from, false, &dropped);
+        EXPECT_EQ(text_of(text), c.text) << c.line.substr(0, 40);
+        u32 start, shown;
+        row_match_span(dropped, text.size, c.match, c.size, &start, &shown);
+        if (c.size == 6) {
+            EXPECT_EQ(text_of(text).substr(start, shown), "needle");
+        }
     }
 }
 
@@ -92,7 +121,7 @@ TEST(RowText, TheMatchsPlaceInTheRowsText) {
     static Arena arena = arena_create(1 << 16);
     for (auto &c : cases) {
         u64 dropped;
-        Str text = row_text(&arena, str_view(c.line), &dropped);
+        Str text = row_text(&arena, str_view(c.line), 0, true, &dropped);
         u32 start, shown;
         row_match_span(dropped, text.size, c.match, c.size, &start, &shown);
         EXPECT_EQ(start, c.start) << c.line;

@@ -61,13 +61,14 @@ TEST(Walk, RowsOfOneFile) {
         {"x needle needle\n", {"# f", "f:1:3:2:x needle needle"}},
         {"1\n2\nneedle\n4\n5\n6\nneedle 7\n", {"# f", "f:3:1:4:needle", "f:7:1:17:needle 7"}},
         {"a\r\nb needle\r\n", {"# f", "f:2:3:5:b needle"}},
-        {"\tfoo\tbar  needle\t \r\n", {"# f", "f:1:11:10:foo bar  needle"}},
-        {std::string(600, 'x') + "needle\n", {"# f", "f:1:601:600:" + std::string(400, 'x')}},
+        {"\tfoo\tbar  needle\t \r\n", {"# f", "f:1:11:10:foo\tbar  needle"}}, // inner tabs kept
+        // A match past the first 400 bytes: the row from shortly before it.
+        {std::string(600, 'x') + "needle\n", {"# f", "f:1:601:600:" + std::string(20, 'x') + "needle"}},
         {std::string("\0\0needle\0", 9), {"# f", "f:1:3:2:" + std::string("\0\0needle\0", 9)}},
         {"caf\xc3\xa9 needle \xe9", {"# f", "f:1:7:6:caf\xc3\xa9 needle \xe9"}},
         {"needl", {}},
         {"no match here", {}},
-        {"\tfoo\tbar  ", {"# f", "f:1:6:5:foo bar"}, "bar"},
+        {"\tfoo\tbar  ", {"# f", "f:1:6:5:foo\tbar"}, "bar"},
     };
     SearchOptions binary_too;
     binary_too.skip_binary_files = false;

@@ -10,6 +10,7 @@ namespace {
 
 const u32 BACKGROUND = 0xFF1A1A1A;
 const i32 VIEW_TOP = 48; // below the two input rows
+const u32 MATCH_BACKGROUND = 0xFF6A5314;
 const i32 STATUS_HEIGHT = 15 + 4; // a row and 4 pixels, with a separator above
 const i32 VIEW_BOTTOM = 400 - STATUS_HEIGHT - 1;
 
@@ -40,16 +41,26 @@ protected:
         }
         return true;
     }
-    // The same texts drawn by hand at the given x positions of one row,
-    // compared with the view's row left of the scroll bar.
-    bool row_shows(i32 row, std::vector<std::pair<i32, std::string>> texts, std::vector<u32> colours) {
+    // The same texts drawn by hand at the given x positions of one row (-1:
+    // after the text before), each on its background where it has one
+    // (0: none), compared with the view's row.
+    bool row_shows(i32 row, std::vector<std::pair<i32, std::string>> texts, std::vector<u32> colours,
+                   std::vector<u32> backgrounds = {}) {
         std::vector<u32> expected(1000 * line_height, BACKGROUND);
         Canvas reference = {1000, line_height, expected.data(), expected.size() * 4};
-        i32 x = 0;
-        for (u64 i = 0; i < texts.size(); i++) {
-            x = texts[i].first >= 0 ? texts[i].first : x;
-            x += draw_text(&reference, x, text_y_offset, font_size, font_size, colours[i],
-                           Str{texts[i].second.size(), texts[i].second.data()}).width;
+        // Backgrounds first: the glyphs beside them may reach into them.
+        u32 flags = TEXT_CONTROL_PICTURES | TEXT_TAB_STOPS;
+        for (bool glyphs : {false, true}) {
+            i32 x = 0;
+            for (u64 i = 0; i < texts.size(); i++) {
+                x = texts[i].first >= 0 ? texts[i].first : x;
+                Str text = str_view(texts[i].second);
+                i32 width = measure_text(font_size, font_size, text, flags).width;
+                if (glyphs) draw_text(&reference, x, text_y_offset, font_size, font_size, colours[i], text, flags);
+                else if (i < backgrounds.size() && backgrounds[i])
+                    fill_rect(&reference, canvas_bounds(reference), Rect{x, 0, width, line_height}, backgrounds[i]);
+                x += width;
+            }
         }
         for (i32 y = 0; y < line_height; y++) {
             for (i32 px = 0; px < 980; px++) {
@@ -58,6 +69,7 @@ protected:
         }
         return true;
     }
+    i32 label_width(const char *text) { return measure_text(font_size, font_size, str_from_cstr(text)).width; }
     // A frame in which the buttons went down, with the mouse at (x, y).
     RowLayout click_frame(std::vector<u16> buttons, i32 x, i32 y, bool click_taken = false) {
         next_frame();
@@ -130,7 +142,8 @@ TEST_F(ResultsViewTest, HeadersShowTheFolderBelowTheSearchedOne) {
         strbuf_set(&searched_path, str_view(c.path_text));
         draw_view();
         EXPECT_TRUE(row_shows(0, {{10, name}, {folder_x, c.shown}}, {0xFFFFFF00, 0xFF7F7F7F})) << c.name;
-        EXPECT_TRUE(row_shows(1, {{30, ":1 "}, {-1, "one needle"}}, {0xFF00FFFF, 0xFFFFFFFF})) << c.name;
+        EXPECT_TRUE(row_shows(1, {{30, ":1 "}, {-1, "one "}, {-1, "needle"}}, {0xFF00FFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+                              {0, 0, MATCH_BACKGROUND})) << c.name;
     }
 }
 
@@ -144,8 +157,37 @@ TEST_F(ResultsViewTest, TheFirstVisibleMatchGetsItsHeader) {
     i32 name_width = draw_text(&canvas(), 0, -100, font_size, font_size, 0, S("f.txt")).width;
     EXPECT_TRUE(row_shows(0, {{10, "f.txt"}, {10 + name_width + font_size / 2, folder}}, {0xFFFFFF00, 0xFF7F7F7F}))
         << "the file's header";
-    EXPECT_TRUE(row_shows(1, {{30, ":2 "}, {-1, "x2"}}, {0xFF00FFFF, 0xFFFFFFFF}));
-    EXPECT_TRUE(row_shows(2, {{30, ":3 "}, {-1, "x3"}}, {0xFF00FFFF, 0xFFFFFFFF}));
+    EXPECT_TRUE(row_shows(1, {{30, ":2 "}, {-1, "x"}, {-1, "2"}}, {0xFF00FFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+                          {0, MATCH_BACKGROUND}));
+    EXPECT_TRUE(row_shows(2, {{30, ":3 "}, {-1, "x"}, {-1, "3"}}, {0xFF00FFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+                          {0, MATCH_BACKGROUND}));
+}
+
+// Match rows: numbers right-aligned in their file's group, tabs and
+// control bytes by the row rules, the match on its background, and far
+// matches after a dim ellipsis.
+TEST_F(ResultsViewTest, MatchRowsShowTheirMatchWhereverItLies) {
+    std::string lines = "a\tb\x1B needle\n";
+    lines += std::string(300, 'x') + "needle\n";         // right of the window
+    lines += std::string(600, 'y') + "needle tail\n";    // past the stored 400 bytes
+    for (int i = 4; i < 10; i++) lines += "\n";
+    lines += "needle 10\n";
+    tree.file("f.txt", lines);
+    search(tree.root, "needle");
+    draw_view();
+    const u32 CYAN = 0xFF00FFFF, WHITE = 0xFFFFFFFF, DIM = 0x7FFFFFFF;
+    i32 digit = label_width("0");
+    EXPECT_TRUE(row_shows(1, {{30 + digit, ":1 "}, {-1, "a\tb\x1B "}, {-1, "needle"}}, {CYAN, WHITE, WHITE},
+                          {0, 0, MATCH_BACKGROUND}))
+        << "one-digit numbers stand right-aligned with the group's ten";
+    EXPECT_TRUE(row_shows(2, {{30 + digit, ":2 "}, {-1, "\xE2\x80\xA6"}, {-1, std::string(8, 'x')}, {-1, "needle"}},
+                          {CYAN, DIM, WHITE, WHITE}, {0, 0, 0, MATCH_BACKGROUND}))
+        << "a match right of the window: shown from eight characters before it";
+    EXPECT_TRUE(row_shows(3, {{30 + digit, ":3 "}, {-1, "\xE2\x80\xA6"}, {-1, std::string(20, 'y')}, {-1, "needle"},
+                              {-1, " tail"}},
+                          {CYAN, DIM, WHITE, WHITE, WHITE}, {0, 0, 0, MATCH_BACKGROUND}))
+        << "the stored text begins shortly before a match past byte 400";
+    EXPECT_TRUE(row_shows(4, {{30, ":10 "}, {-1, "needle"}, {-1, " 10"}}, {CYAN, WHITE, WHITE}, {0, MATCH_BACKGROUND}));
 }
 
 TEST_F(ResultsViewTest, HoverAndClicksGoByRowHeightOnly) {
@@ -156,8 +198,10 @@ TEST_F(ResultsViewTest, HoverAndClicksGoByRowHeightOnly) {
     i32 second_match_y = VIEW_TOP + 2 * line_height + 3;
 
     draw_view(995, second_match_y);
-    EXPECT_TRUE(row_shows(2, {{30, ":2 "}, {-1, "x2"}}, {0xFF00FFFF, 0xFF00FF00})) << "hovered far to the right";
-    EXPECT_TRUE(row_shows(1, {{30, ":1 "}, {-1, "x1"}}, {0xFF00FFFF, 0xFFFFFFFF}));
+    EXPECT_TRUE(row_shows(2, {{30, ":2 "}, {-1, "x"}, {-1, "2"}}, {0xFF00FFFF, 0xFF00FF00, 0xFF00FF00},
+                          {0, MATCH_BACKGROUND})) << "hovered far to the right";
+    EXPECT_TRUE(row_shows(1, {{30, ":1 "}, {-1, "x"}, {-1, "1"}}, {0xFF00FFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+                          {0, MATCH_BACKGROUND}));
 
     RowLayout row = click_frame({OS_KEY_MOUSE_LEFT, OS_KEY_MOUSE_RIGHT}, 500, second_match_y);
     EXPECT_TRUE(row.click_consumed);
@@ -284,8 +328,10 @@ TEST_F(ScrollBarTest, ScrollingStopsWithTheLastRowAtTheBottom) {
     for (int notch = 0; notch < 10; notch++) wheel(-1); // one row a notch in this window
     EXPECT_EQ(result_scroll.load(), 5);
     draw_view();
-    EXPECT_TRUE(row_shows(5, {{30, ":9 "}, {-1, "hit 9"}}, {0xFF00FFFF, 0xFFFFFFFF})) << "the last row at the bottom";
-    EXPECT_TRUE(row_shows(1, {{30, ":5 "}, {-1, "hit 5"}}, {0xFF00FFFF, 0xFFFFFFFF}));
+    EXPECT_TRUE(row_shows(5, {{30, ":9 "}, {-1, "hit"}, {-1, " 9"}}, {0xFF00FFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+                          {0, MATCH_BACKGROUND})) << "the last row at the bottom";
+    EXPECT_TRUE(row_shows(1, {{30, ":5 "}, {-1, "hit"}, {-1, " 5"}}, {0xFF00FFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+                          {0, MATCH_BACKGROUND}));
 
     // A window grown taller scrolls back so that no room is left empty.
     area(130);
@@ -322,7 +368,8 @@ TEST_F(ScrollBarTest, DraggingTheThumbAndClickingTheTrack) {
     EXPECT_NEAR(halfway, 47, 2);
     drag_to(995, VIEW_TOP + 300);
     i64 last = result_scroll.load();
-    EXPECT_TRUE(row_shows(5, {{30, ":99 "}, {-1, "hit 99"}}, {0xFF00FFFF, 0xFFFFFFFF}));
+    EXPECT_TRUE(row_shows(5, {{30, ":99 "}, {-1, "hit"}, {-1, " 99"}}, {0xFF00FFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+                          {0, MATCH_BACKGROUND}));
     release_at(995, VIEW_TOP + 300);
     drag_to(995, VIEW_TOP);
     EXPECT_EQ(result_scroll.load(), last) << "released, the thumb stays";
