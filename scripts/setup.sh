@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Building and running the program and vorrex-search.
-run_packages=(cmake g++ make pkg-config libsdl2-dev libstb-dev libfontconfig-dev libpcre2-dev)
+run_packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libstb-dev libfontconfig-dev libpcre2-dev)
 # The test programs, the end-to-end tests under Xvfb and the fuzz targets:
 # GoogleTest, the fonts and oracles that tests compare with (ripgrep, git,
 # Unicode's tables; fallback fonts with CJK and with the control pictures),

@@ -285,7 +285,10 @@ bool os_find_program(Str name);
 // Clipboard (main thread) --------------------------------------------------
 
 // A new heap block the caller releases with os_free; empty when no text.
-Str os_get_clipboard_text();
+// unreadable is set when the clipboard holds text that could not be read
+// (its owner did not answer in time), cleared otherwise. Reading never
+// changes what the clipboard holds.
+Str os_get_clipboard_text(bool *unreadable);
 void os_set_clipboard_text(Str text);
 
 // System fonts (main thread) ---------------------------------------------

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "foundation/utf8.h"
 #include "ui/effects.h"
+#include "ui/state.h"
 
 StrBuf *focused_field;
 Array selections;
@@ -193,7 +195,8 @@ u64 one_line_text(char *bytes, u64 size) {
 
 // A field is one line: the pasted text is made so before it goes in.
 static bool paste(StrBuf *field) {
-    Str pasted = ui_effects.get_clipboard_text();
+    Str pasted = ui_effects.get_clipboard_text(&paste_unreadable);
+    if (pasted.data) pasted.size = utf8_boundary_at_or_before(pasted, MAX_PASTE);
     pasted.size = pasted.data ? one_line_text(pasted.data, pasted.size) : 0;
     if (pasted.size == 0) {
         if (pasted.data) os_free(pasted.data);

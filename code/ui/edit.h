@@ -54,3 +54,6 @@ void select_word_at(const StrBuf *field, i32 offset);
 // every other line break (CR LF, CR, LF) and every tab becomes one space, and
 // the other control characters (below 0x20, and 0x7F) go. Returns the new size.
 u64 one_line_text(char *bytes, u64 size);
+// A paste puts at most this many bytes of the clipboard's text into a field
+// (cut where a character begins): a field holds one line of query text.
+static const u64 MAX_PASTE = 65536;

@@ -8,7 +8,7 @@
 #include "search/search.h"
 
 struct UiEffects {
-    Str (*get_clipboard_text)();        // heap block released with os_free
+    Str (*get_clipboard_text)(bool *unreadable); // heap block released with os_free
     void (*set_clipboard_text)(Str text);
     u32 (*shell_open)(Str path);
     void (*write_saved_list)(Array *list);

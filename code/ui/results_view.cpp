@@ -306,6 +306,7 @@ static void draw_status_line(ViewFrame *view, i32 client_height) {
     StatusFacts facts = {result_summary(), completion_match_count(), str_of(searched_path)};
     result_query_error(&facts.pattern_error, &facts.pattern_offset);
     facts.failed_command = str_of(results_nav.failed_command);
+    facts.paste_unreadable = paste_unreadable;
     scratch_text.size = 0;
     status_text(facts, &scratch_text);
     fit_with_ellipsis(&scratch_text, view->width - 2 * STATUS_X);

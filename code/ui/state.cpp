@@ -10,6 +10,7 @@ StrBuf scratch_text;
 StrBuf searched_path;
 Array saved_paths;
 Array saved_queries;
+bool paste_unreadable;
 UiEffects ui_effects;
 
 void ui_set_text_size(i32 size) {

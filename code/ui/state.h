@@ -40,3 +40,4 @@ extern StrBuf scratch_text; // row labels and click commands
 extern StrBuf searched_path; // the path of the latest search request, "~" expanded
 extern Array saved_paths;   // of SavedEntry, the path field's saved folders
 extern Array saved_queries; // of SavedEntry, the query field's saved queries
+extern bool paste_unreadable; // the last paste found text it could not read, for the status line

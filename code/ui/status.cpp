@@ -88,7 +88,9 @@ static void append_search(StrBuf *out, const SearchSummary &search) {
 }
 
 void status_text(const StatusFacts &facts, StrBuf *out) {
-    if (facts.failed_command.size) {
+    if (facts.paste_unreadable) {
+        append(out, S("could not read the clipboard"));
+    } else if (facts.failed_command.size) {
         append(out, S("could not start: "));
         append(out, facts.failed_command);
     } else if (facts.pattern_error.size) {

@@ -240,6 +240,41 @@ TEST_F(EditTest, PasteKeepsTheFieldOnOneLine) {
     EXPECT_EQ(search_requested.load(), 0);
 }
 
+TEST_F(EditTest, PasteTakesAtMost64KilobytesInWholeCharacters) {
+    const struct {
+        std::string clipboard;
+        u64 kept;
+    } cases[] = {
+        {std::string(MAX_PASTE, 'x'), MAX_PASTE},
+        {std::string(3000000, 'x'), MAX_PASTE},
+        {std::string(MAX_PASTE - 1, 'x') + "\xC3\xA9" + "tail", MAX_PASTE - 1}, // the cut would split "\xC3\xA9"
+        {std::string(MAX_PASTE - 2, 'x') + "\xC3\xA9" + "tail", MAX_PASTE},
+    };
+    for (const auto &c : cases) {
+        reset();
+        focus(&query_field, 0, 0);
+        ui_record.clipboard = c.clipboard;
+        stroke('V', {CTRL});
+        EXPECT_EQ(text_of(query_field), c.clipboard.substr(0, c.kept)) << c.clipboard.size();
+    }
+}
+
+TEST_F(EditTest, AnUnreadableClipboardIsNotedUntilTheNextPaste) {
+    set_text(&query_field, "ab");
+    focus(&query_field, 1, 1);
+    ui_record.clipboard_unreadable = true;
+    stroke('V', {CTRL});
+    EXPECT_TRUE(paste_unreadable);
+    EXPECT_EQ(text_of(query_field), "ab");
+    EXPECT_EQ(search_requested.load(), 0);
+
+    ui_record.clipboard_unreadable = false;
+    ui_record.clipboard = "x";
+    stroke('V', {CTRL});
+    EXPECT_FALSE(paste_unreadable);
+    EXPECT_EQ(text_of(query_field), "axb");
+}
+
 TEST_F(EditTest, EscapeOpensTheProgramFolderAndTypesNothing) {
     set_text(&query_field, "word");
     focus(&query_field, 4, 4);

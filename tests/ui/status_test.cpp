@@ -75,6 +75,7 @@ TEST(StatusText, SaysWhatTheSearchDid) {
         {{in_state(none, SEARCH_FINISHED), 0, S("/x"), S("missing closing parenthesis"), 3},
          "invalid pattern: missing closing parenthesis at offset 3"},
         {{finished(4, 1, 9, 10), 0, S("/x"), S("bad"), 0, S("subl")}, "could not start: subl"},
+        {{finished(4, 1, 9, 10), 0, S("/x"), S("bad"), 0, S("subl"), true}, "could not read the clipboard"},
     };
     for (const auto &c : cases) EXPECT_EQ(status_of(c.facts), c.expected);
 }

@@ -7,7 +7,8 @@
 
 UiRecord ui_record;
 
-static Str record_get_clipboard() {
+static Str record_get_clipboard(bool *unreadable) {
+    *unreadable = ui_record.clipboard_unreadable;
     if (ui_record.clipboard.empty()) return Str{};
     char *bytes = (char *)os_alloc((u32)ui_record.clipboard.size() + 1);
     memcpy(bytes, ui_record.clipboard.data(), ui_record.clipboard.size() + 1);
@@ -42,6 +43,7 @@ static void clear_saved_list(Array *list) {
 
 void UiTest::reset() {
     ui_record = UiRecord{};
+    paste_unreadable = false;
     ui_effects = UiEffects{record_get_clipboard, record_set_clipboard, record_shell_open, record_write_saved_list,
                            record_write_saved_toggles, record_click_command};
     ui_settings.search.match = MatchOptions{};

@@ -29,6 +29,7 @@ inline Str &right_click_cmd = ui_settings.right_click_cmd;
 struct UiRecord {
     std::string clipboard;
     bool clipboard_set = false;
+    bool clipboard_unreadable = false;
     std::vector<std::string> opened;        // paths given to the shell
     std::vector<Array *> written_lists;     // saved lists rewritten, in order
     std::vector<std::string> written_texts; // the field text at each rewrite

@@ -29,6 +29,7 @@ struct SdlLayer {
     SDL_Cursor *cursors[32];
     bool cursors_loaded;
     int shown_cursor = -1;
+    unsigned long clipboard_owner; // the X11 window that served our own last copy; 0: none
 };
 extern SdlLayer sdl;
 

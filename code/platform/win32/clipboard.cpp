@@ -31,8 +31,10 @@ static Str read_bytes(HANDLE data) {
     return text;
 }
 
-Str os_get_clipboard_text() {
-    if (!OpenClipboard(nullptr)) return Str{};
+Str os_get_clipboard_text(bool *unreadable) {
+    // Another program holding the clipboard open keeps it from being read.
+    *unreadable = !OpenClipboard(nullptr);
+    if (*unreadable) return Str{};
     Str text = {};
     HANDLE data;
     if (IsClipboardFormatAvailable(CF_UNICODETEXT) && (data = GetClipboardData(CF_UNICODETEXT)))

@@ -95,7 +95,9 @@ TEST_F(SdlServices, MonitorTableIsFilledOnceWithTheFallbacks) {
 }
 
 std::string take_clipboard() {
-    Str text = os_get_clipboard_text();
+    bool unreadable = true;
+    Str text = os_get_clipboard_text(&unreadable);
+    EXPECT_FALSE(unreadable);
     std::string copy = text.data ? std::string(text.data, text.size) : "<none>";
     if (text.data) {
         EXPECT_EQ(text.data[text.size], 0);

@@ -6,7 +6,9 @@
 #include "platform/win32/win32.h"
 
 static std::string paste() {
-    Str pasted = os_get_clipboard_text();
+    bool unreadable = true;
+    Str pasted = os_get_clipboard_text(&unreadable);
+    EXPECT_FALSE(unreadable);
     std::string result = text_of(pasted);
     if (pasted.data) os_free(pasted.data);
     return result;
@@ -58,7 +60,9 @@ TEST(Clipboard, CopyPasteAndForeignContents) {
         UINT private_format = RegisterClipboardFormatW(L"vorrex test picture");
         const char picture[] = "not text";
         put_on_clipboard(private_format, picture, sizeof(picture));
-        Str pasted = os_get_clipboard_text();
+        bool unreadable = true;
+        Str pasted = os_get_clipboard_text(&unreadable);
+        EXPECT_FALSE(unreadable);
         EXPECT_EQ(pasted.size, 0u);
         EXPECT_EQ(pasted.data, nullptr);
         EXPECT_TRUE(OpenClipboard(nullptr));
