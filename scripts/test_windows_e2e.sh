@@ -4,11 +4,13 @@
 #  - vorrex-search.exe prints the same rows as the Linux vorrex-search for the
 #    same tree (a tree with non-ASCII names, CR LF lines, a folder link that
 #    loops back and a file above the size limit), and ends with the same
-#    status where there is nothing to print;
+#    status where there is nothing to print; the same with -i, -S, -w and
+#    patterns, and status 2 with PCRE2's message for an invalid pattern;
 #  - vorrex.exe, given that folder and a query on its command line, opens its
 #    1000-pixel-wide window on the dark background, shows the rows, and a left
 #    click on a match row runs left_click_cmd, a right click right_click_cmd;
-#    typed text searches again and is saved, and Alt+F4 ends the program with
+#    typed text searches again and is saved, Alt+W and Alt+C flip the match
+#    toggles and search again, and Alt+F4 ends the program with
 #    status 0 (the last screenshot stays in WINDOWS_BUILD/e2e/vorrex.png);
 #    without its font it prints why on standard output and ends with 1.
 set -euo pipefail
@@ -46,6 +48,29 @@ elif ! diff "$work/linux.txt" "$work/windows.txt"; then
   fail "vorrex-search.exe rows differ from the Linux build's"
 fi
 echo "vorrex-search.exe: $(wc -l <"$work/windows.txt") rows"
+# How a query matches: the same rows for ignoring case, whole words and
+# patterns (PCRE2 as built into the .exe, with its JIT).
+for options in "-i|NEEDLE" "-S|needle" "-w|needle" "-iw|NEEDLE" "-e|ne+dle\s*\$" "-ie|^\S*\s?N[E]EDLE"; do
+  option=${options%%|*} query=${options#*|}
+  if [ "${option: -1}" = e ]; then
+    linux_arguments=("$option" "$query" "$tree") windows_arguments=("$option" "$query" "Z:$tree")
+  else
+    linux_arguments=("$option" "$tree" "$query") windows_arguments=("$option" "Z:$tree" "$query")
+  fi
+  "$linux_build/vorrex-search" "${linux_arguments[@]}" | rows_below "$tree" >"$work/linux.txt"
+  timeout 60 "$windows_build/wine-run.sh" "$windows_build/vorrex-search.exe" "${windows_arguments[@]}" |
+    tr -d '\r' | rows_below "Z:$tree" >"$work/windows.txt"
+  if [ ! -s "$work/linux.txt" ]; then
+    fail "the Linux search with $option $query found nothing"
+  elif ! diff "$work/linux.txt" "$work/windows.txt"; then
+    fail "vorrex-search.exe rows with $option $query differ from the Linux build's"
+  fi
+done
+status=0
+timeout 60 "$windows_build/wine-run.sh" "$windows_build/vorrex-search.exe" -e "a(" "Z:$tree" >/dev/null 2>"$work/error.txt" ||
+  status=$?
+[ "$status" = 2 ] && grep -q 'missing closing parenthesis' "$work/error.txt" ||
+  fail "vorrex-search.exe with an invalid pattern ended with $status and said [$(cat "$work/error.txt")]"
 # The same exit status on both systems: no row, a missing folder, a file.
 for arguments in "|no such text" "/missing|needle" "/a.txt|needle"; do
   folder=$tree${arguments%%|*} query=${arguments#*|}
@@ -151,6 +176,18 @@ else
   [ "$(cat "$app/saved_queries.txt" 2>/dev/null)" = be ] || fail "saved_queries.txt does not hold the typed query"
   leftovers=$(ls "$app" | grep -v -x -e vorrex.exe -e source_code_pro.otf -e settings.txt -e saved_queries.txt || true)
   [ -z "$leftovers" ] || fail "files left next to the program: $leftovers"
+
+  # Alt+W makes "be" a whole word, which no line holds; Alt+W again finds
+  # "beta" once more. Neither types into the query; the toggles are kept.
+  xdotool key alt+w
+  wait_for_rows 5 ""
+  [ "$drawn" = "" ] || fail "after Alt+W, result rows drawn in slots $drawn"
+  xdotool key alt+w alt+c
+  wait_for_rows 5 "0 1 "
+  [ "$drawn" = "0 1 " ] || fail "after Alt+W and Alt+C, result rows drawn in slots ${drawn:-none}, not 0 and 1"
+  [ "$(cat "$app/saved_queries.txt" 2>/dev/null)" = be ] || fail "Alt+W or Alt+C typed into the query"
+  toggles=$(tr -d '\r' <"$app/saved_toggles.txt" 2>/dev/null | tr '\n' ' ')
+  [ "$toggles" = "ignore_case yes whole_word no regex no " ] || fail "saved_toggles.txt holds [$toggles]"
 
   # Alt+F4 closes the window and the program ends with status 0.
   xdotool key alt+F4

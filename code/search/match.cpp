@@ -203,9 +203,8 @@ static u64 byte_rarity(u8 byte) {
     return listed ? (u64)(listed - COMMON_BYTES) : sizeof(COMMON_BYTES);
 }
 
-// Candidates are positions where the literal's two rarest bytes (by
-// position) both sit where they belong; only those get the full comparison.
-// A literal of one byte uses the same byte twice.
+// Exact: the literal is one stretch, and its two rarest bytes (by position)
+// make the pair. A literal of one byte uses the same byte twice.
 static void choose_rarest_pair(Literal *literal) {
     Str bytes = literal->bytes;
     u64 first = 0;
@@ -218,48 +217,88 @@ static void choose_rarest_pair(Literal *literal) {
     }
     literal->pair_offsets[0] = first;
     literal->pair_offsets[1] = second;
-    literal->pair_bytes[0] = (u8)bytes.data[first];
-    literal->pair_bytes[1] = (u8)bytes.data[second];
+    literal->pair[0] = ByteChoice{{(u8)bytes.data[first]}, 1};
+    literal->pair[1] = ByteChoice{{(u8)bytes.data[second]}, 1};
+    literal->stretch_min_bytes = bytes.size;
 }
 
-// The lanes of a 16-byte comparison as 16 bits, lane 0 lowest.
-static u32 lanes_equal(__m128i chunk, __m128i byte) { return (u32)_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, byte)); }
+static bool in_choice(u8 byte, const ByteChoice &choice) { return memchr(choice.values, byte, choice.count); }
 
-// The first position from `from` up to `last` where the pair matches, or
-// last + 1, testing sixteen positions at once; every byte read lies below
-// last + the literal's size.
+// How rare a position's bytes are: its most common byte decides.
+static u64 choice_rarity(const ByteChoice &choice) {
+    u64 rarity = ~0ull;
+    for (u32 i = 0; i < choice.count; i++) {
+        u64 r = byte_rarity(choice.values[i]);
+        if (r < rarity) rarity = r;
+    }
+    return rarity;
+}
+
+// A choice as a comparison of sixteen bytes at once: an ASCII letter in
+// both cases is one comparison of the bytes with the 0x20 bit set.
+struct LaneTest {
+    __m128i values[MAX_CHAR_FORMS];
+    __m128i case_bit;
+    u32 count;
+};
+
+static LaneTest lane_test(const ByteChoice &choice) {
+    LaneTest test = {};
+    u8 a = choice.values[0], b = choice.count == 2 ? choice.values[1] : 0;
+    bool letter_pair = choice.count == 2 && (a ^ b) == 0x20 && ((a | 0x20) >= 'a' && (a | 0x20) <= 'z');
+    test.count = letter_pair ? 1 : choice.count;
+    test.case_bit = _mm_set1_epi8(letter_pair ? 0x20 : 0);
+    for (u32 i = 0; i < test.count; i++) test.values[i] = _mm_set1_epi8((char)(letter_pair ? a | 0x20 : choice.values[i]));
+    return test;
+}
+
+// The lanes of a chunk that pass the test, as 16 bits, lane 0 lowest.
+static u32 lanes_passing(__m128i chunk, const LaneTest &test) {
+    chunk = _mm_or_si128(chunk, test.case_bit);
+    __m128i any = _mm_cmpeq_epi8(chunk, test.values[0]);
+    for (u32 i = 1; i < test.count; i++) any = _mm_or_si128(any, _mm_cmpeq_epi8(chunk, test.values[i]));
+    return (u32)_mm_movemask_epi8(any);
+}
+
+// The first candidate from `from` up to `last` where both bytes of the pair
+// sit where they belong, or last + 1, testing 32 candidates at once; every
+// byte read lies below last + the stretch's size.
 static u64 pair_scan(const char *base, u64 from, u64 last, const Literal &literal) {
-    const __m128i first = _mm_set1_epi8((char)literal.pair_bytes[0]);
-    const __m128i second = _mm_set1_epi8((char)literal.pair_bytes[1]);
+    const LaneTest first = lane_test(literal.pair[0]), second = lane_test(literal.pair[1]);
+    const char *a = base + literal.pair_offsets[0], *b = base + literal.pair_offsets[1];
     u64 at = from;
-    for (; at + 15 <= last; at += 16) {
-        __m128i a = _mm_loadu_si128((const __m128i *)(base + at + literal.pair_offsets[0]));
-        __m128i b = _mm_loadu_si128((const __m128i *)(base + at + literal.pair_offsets[1]));
-        u32 both = lanes_equal(a, first) & lanes_equal(b, second);
+    for (; at + 31 <= last; at += 32) {
+        u32 low = lanes_passing(_mm_loadu_si128((const __m128i *)(a + at)), first) &
+                  lanes_passing(_mm_loadu_si128((const __m128i *)(b + at)), second);
+        u32 high = lanes_passing(_mm_loadu_si128((const __m128i *)(a + at + 16)), first) &
+                   lanes_passing(_mm_loadu_si128((const __m128i *)(b + at + 16)), second);
+        u32 both = low | high << 16;
         if (both) return at + (u64)__builtin_ctz(both);
     }
     for (; at <= last; at++) {
-        if ((u8)base[at + literal.pair_offsets[0]] == literal.pair_bytes[0] &&
-            (u8)base[at + literal.pair_offsets[1]] == literal.pair_bytes[1]) {
+        if (in_choice((u8)base[at + literal.pair_offsets[0]], literal.pair[0]) &&
+            in_choice((u8)base[at + literal.pair_offsets[1]], literal.pair[1])) {
             break;
         }
     }
     return at;
 }
 
-// memchr skips fast to the rarest byte; where that byte turns out to be
-// common (a false candidate right after the last one), the pair is tested
-// sixteen positions at a time for the next stretch instead.
+// For one byte at the rarer position, memchr skips fast to it; where that
+// byte turns out to be common (a false candidate right after the last one),
+// the pair is tested sixteen candidates at a time for the next stretch of
+// text instead.
 static const u64 PAIR_STRETCH = 4096;
 
-static u64 next_exact_candidate(const char *base, u64 from, u64 last, const Literal &literal) {
+static u64 next_candidate(const char *base, u64 from, u64 last, const Literal &literal) {
+    if (literal.pair[0].count > 1) return pair_scan(base, from, last, literal);
     u64 at = from;
     u64 first_offset = literal.pair_offsets[0], second_offset = literal.pair_offsets[1];
     while (at <= last) {
-        const char *hit = (const char *)memchr(base + at + first_offset, literal.pair_bytes[0], last - at + 1);
+        const char *hit = (const char *)memchr(base + at + first_offset, literal.pair[0].values[0], last - at + 1);
         if (!hit) return last + 1;
         u64 candidate = (u64)(hit - base) - first_offset;
-        if ((u8)base[candidate + second_offset] == literal.pair_bytes[1]) return candidate;
+        if (in_choice((u8)base[candidate + second_offset], literal.pair[1])) return candidate;
         if (candidate - at >= 16) {
             at = candidate + 1;
             continue;
@@ -287,77 +326,81 @@ static FoldedChar folded_char(u32 code_point) {
     return c;
 }
 
-static u8 last_byte(const FoldedChar &c, u32 form) { return c.forms[form][c.sizes[form] - 1]; }
-
-// The anchor is the character whose forms end in the rarest bytes (its most
-// common last byte decides); every form's last byte is a candidate byte.
-static void choose_anchor(Literal *literal) {
-    u64 best = 0, best_rarity = 0;
-    for (u64 i = 0; i < literal->char_count; i++) {
-        const FoldedChar &c = literal->chars[i];
-        u64 rarity = ~0ull;
-        for (u32 f = 0; f < c.form_count; f++) {
-            u64 r = byte_rarity(last_byte(c, f));
-            if (r < rarity) rarity = r;
-        }
-        if (i == 0 || rarity > best_rarity ||
-            (rarity == best_rarity && c.form_count < literal->chars[best].form_count)) {
-            best = i;
-            best_rarity = rarity;
-        }
-    }
-    literal->anchor = best;
-    const FoldedChar &anchor = literal->chars[best];
-    literal->anchor_byte_count = 0;
-    u64 min_size = 4, max_size = 1;
-    for (u32 f = 0; f < anchor.form_count; f++) {
-        u8 byte = last_byte(anchor, f);
-        if (!memchr(literal->anchor_bytes, byte, literal->anchor_byte_count)) {
-            literal->anchor_bytes[literal->anchor_byte_count++] = byte;
-        }
-        if (anchor.sizes[f] < min_size) min_size = anchor.sizes[f];
-        if (anchor.sizes[f] > max_size) max_size = anchor.sizes[f];
-    }
-    u64 min_prefix = 0, max_prefix = 0;
-    for (u64 i = 0; i < best; i++) {
-        const FoldedChar &c = literal->chars[i];
-        u64 low = 4, high = 1;
-        for (u32 f = 0; f < c.form_count; f++) {
-            if (c.sizes[f] < low) low = c.sizes[f];
-            if (c.sizes[f] > high) high = c.sizes[f];
-        }
-        min_prefix += low;
-        max_prefix += high;
-    }
-    // Distances from a match's start to its anchor's last byte.
-    literal->min_prefix = min_prefix + min_size - 1;
-    literal->max_prefix = max_prefix + max_size - 1;
+static u32 smallest_form(const FoldedChar &c) {
+    u32 size = 4;
+    for (u32 f = 0; f < c.form_count; f++) size = c.sizes[f] < size ? c.sizes[f] : size;
+    return size;
 }
 
-// The first position from `from` below `end` that holds one of the anchor's
-// bytes, or end.
-static u64 next_anchor_byte(const char *base, u64 from, u64 end, const Literal &literal) {
-    if (literal.anchor_byte_count == 1) {
-        const char *hit = from < end ? (const char *)memchr(base + from, literal.anchor_bytes[0], end - from) : nullptr;
-        return hit ? (u64)(hit - base) : end;
+static u32 largest_form(const FoldedChar &c) {
+    u32 size = 1;
+    for (u32 f = 0; f < c.form_count; f++) size = c.sizes[f] > size ? c.sizes[f] : size;
+    return size;
+}
+
+// The bytes that the forms of c hold at offset.
+static ByteChoice byte_choice(const FoldedChar &c, u32 offset) {
+    ByteChoice choice = {};
+    for (u32 f = 0; f < c.form_count; f++) {
+        if (!in_choice(c.forms[f][offset], choice)) choice.values[choice.count++] = c.forms[f][offset];
     }
-    // Up to four bytes; unused needles repeat the first.
-    __m128i needles[MAX_CHAR_FORMS];
-    for (u32 i = 0; i < MAX_CHAR_FORMS; i++) {
-        needles[i] = _mm_set1_epi8((char)literal.anchor_bytes[i < literal.anchor_byte_count ? i : 0]);
+    return choice;
+}
+
+// The stretch: a run of characters whose forms each have one byte length,
+// so that every byte of it lies at a fixed offset from its start; of its
+// byte positions the two rarest make the pair. A character whose forms
+// differ in length is a stretch of its own with its first byte as the pair.
+// The stretch whose pair is rarest wins.
+static void choose_stretch(Literal *literal) {
+    u64 best_score = 0;
+    bool chosen = false;
+    for (u64 first = 0; first < literal->char_count;) {
+        u64 end = first + 1;
+        bool fixed = smallest_form(literal->chars[first]) == largest_form(literal->chars[first]);
+        while (fixed && end < literal->char_count &&
+               smallest_form(literal->chars[end]) == largest_form(literal->chars[end])) {
+            end++;
+        }
+        // The rarest and the second rarest byte position of the stretch.
+        u64 offsets[2] = {0, 0}, rarities[2] = {0, 0};
+        ByteChoice choices[2] = {byte_choice(literal->chars[first], 0), byte_choice(literal->chars[first], 0)};
+        rarities[0] = rarities[1] = choice_rarity(choices[0]);
+        u64 offset = 0, min_bytes = 0;
+        for (u64 i = first; i < end; i++) {
+            const FoldedChar &c = literal->chars[i];
+            for (u32 b = 0; fixed && b < c.sizes[0]; b++, offset++) {
+                ByteChoice choice = byte_choice(c, b);
+                u64 rarity = choice_rarity(choice);
+                if (offset == 0) continue;
+                if (rarity > rarities[0]) {
+                    offsets[1] = offsets[0], rarities[1] = rarities[0], choices[1] = choices[0];
+                    offsets[0] = offset, rarities[0] = rarity, choices[0] = choice;
+                } else if (rarity > rarities[1] || offsets[1] == offsets[0]) {
+                    offsets[1] = offset, rarities[1] = rarity, choices[1] = choice;
+                }
+            }
+            min_bytes += smallest_form(c);
+        }
+        u64 score = rarities[0] + rarities[1] + 1;
+        if (!chosen || score > best_score) {
+            chosen = true;
+            best_score = score;
+            literal->stretch_first = first;
+            literal->stretch_end = end;
+            literal->stretch_min_bytes = min_bytes;
+            // The rarer position goes first: it is the one memchr looks for.
+            bool swap = choices[1].count < choices[0].count && rarities[1] == rarities[0];
+            literal->pair_offsets[0] = offsets[swap], literal->pair_offsets[1] = offsets[!swap];
+            literal->pair[0] = choices[swap], literal->pair[1] = choices[!swap];
+        }
+        first = end;
     }
-    u64 at = from;
-    for (; at + 16 <= end; at += 16) {
-        __m128i chunk = _mm_loadu_si128((const __m128i *)(base + at));
-        __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, needles[0]), _mm_cmpeq_epi8(chunk, needles[1])),
-                                   _mm_or_si128(_mm_cmpeq_epi8(chunk, needles[2]), _mm_cmpeq_epi8(chunk, needles[3])));
-        u32 mask = (u32)_mm_movemask_epi8(any);
-        if (mask) return at + (u64)__builtin_ctz(mask);
+    literal->min_prefix = literal->max_prefix = 0;
+    for (u64 i = 0; i < literal->stretch_first; i++) {
+        literal->min_prefix += smallest_form(literal->chars[i]);
+        literal->max_prefix += largest_form(literal->chars[i]);
     }
-    for (; at < end; at++) {
-        if (memchr(literal.anchor_bytes, base[at], literal.anchor_byte_count)) return at;
-    }
-    return end;
 }
 
 // The size of the form of c that starts at `at` (below end), or 0.
@@ -376,12 +419,12 @@ static u32 form_before(const FoldedChar &c, const char *base, u64 begin, u64 at)
     return 0;
 }
 
-// Whether characters [first, count) of the literal follow from *at; moves
+// Whether characters [first, last) of the literal follow from *at; moves
 // *at past them. No two forms can both match at one place (a valid UTF-8
 // character is never the start or end of another), so there is nothing to
 // try again.
-static bool folded_forward(const Literal &literal, u64 first, const char *base, u64 end, u64 *at) {
-    for (u64 i = first; i < literal.char_count; i++) {
+static bool folded_forward(const Literal &literal, u64 first, u64 last, const char *base, u64 end, u64 *at) {
+    for (u64 i = first; i < last; i++) {
         u32 size = form_after(literal.chars[i], base, *at, end);
         if (!size) return false;
         *at += size;
@@ -429,7 +472,7 @@ static bool find_exact(const Literal &literal, bool whole_word, Str contents, u6
     if (q == 0 || contents.size < q) return false;
     u64 last = contents.size - q;
     for (u64 at = from; at <= last; at++) {
-        at = next_exact_candidate(contents.data, at, last, literal);
+        at = next_candidate(contents.data, at, last, literal);
         if (at > last) return false;
         if (memcmp(contents.data + at, literal.bytes.data, q) != 0) continue;
         if (whole_word && !is_whole_word(contents.data, contents.size, at, at + q)) continue;
@@ -442,45 +485,42 @@ static bool find_exact(const Literal &literal, bool whole_word, Str contents, u6
 
 static bool folded_match_from(const Literal &literal, bool whole_word, Str contents, u64 at, u64 *end) {
     *end = at;
-    return folded_forward(literal, 0, contents.data, contents.size, end) &&
+    return folded_forward(literal, 0, literal.char_count, contents.data, contents.size, end) &&
            (!whole_word || is_whole_word(contents.data, contents.size, at, *end));
 }
 
-// Anchor bytes are visited in order; at each, the form that ends there is
-// extended both ways. When forms differ in length, a match found this way
-// may not be the leftmost: one starting a little earlier can have its anchor
-// a little later, so those few starts are tried forward as well.
+// Candidates are places where the stretch may start; from there the
+// stretch, the characters before it and those after it are compared. When
+// the characters before the stretch have forms of different lengths, a match
+// found this way may not be the leftmost: one starting a little earlier can
+// have its stretch a little later, so those few starts are tried as well.
 static bool find_folded(const Literal &literal, bool whole_word, Str contents, u64 from, u64 *start, u64 *end) {
     const char *base = contents.data;
-    const FoldedChar &anchor = literal.chars[literal.anchor];
-    for (u64 hit = from + literal.min_prefix;; hit++) {
-        hit = next_anchor_byte(base, hit, contents.size, literal);
-        if (hit >= contents.size) return false;
-        for (u32 f = 0; f < anchor.form_count; f++) {
-            u64 size = anchor.sizes[f];
-            if (last_byte(anchor, f) != (u8)base[hit] || hit + 1 < from + size) continue;
-            u64 form_start = hit + 1 - size;
-            if (memcmp(base + form_start, anchor.forms[f], size) != 0) continue;
-            u64 match_start = form_start, match_end = hit + 1;
-            if (!folded_backward(literal, literal.anchor, base, from, &match_start)) continue;
-            if (!folded_forward(literal, literal.anchor + 1, base, contents.size, &match_end)) continue;
-            if (whole_word && !is_whole_word(base, contents.size, match_start, match_end)) continue;
-            if (literal.min_prefix != literal.max_prefix) {
-                u64 earliest = hit > from + literal.max_prefix ? hit - literal.max_prefix : from;
-                for (u64 at = earliest; at < match_start; at++) {
-                    u64 earlier_end;
-                    if (folded_match_from(literal, whole_word, contents, at, &earlier_end)) {
-                        match_start = at;
-                        match_end = earlier_end;
-                        break;
-                    }
+    if (contents.size < from + literal.min_prefix + literal.stretch_min_bytes) return false;
+    u64 last = contents.size - literal.stretch_min_bytes;
+    for (u64 at = from + literal.min_prefix; at <= last; at++) {
+        at = next_candidate(base, at, last, literal);
+        if (at > last) return false;
+        u64 match_start = at, match_end = at;
+        if (!folded_forward(literal, literal.stretch_first, literal.char_count, base, contents.size, &match_end)) continue;
+        if (!folded_backward(literal, literal.stretch_first, base, from, &match_start)) continue;
+        if (whole_word && !is_whole_word(base, contents.size, match_start, match_end)) continue;
+        if (literal.min_prefix != literal.max_prefix) {
+            u64 earliest = at > from + literal.max_prefix ? at - literal.max_prefix : from;
+            for (u64 earlier = earliest; earlier < match_start; earlier++) {
+                u64 earlier_end;
+                if (folded_match_from(literal, whole_word, contents, earlier, &earlier_end)) {
+                    match_start = earlier;
+                    match_end = earlier_end;
+                    break;
                 }
             }
-            *start = match_start;
-            *end = match_end;
-            return true;
         }
+        *start = match_start;
+        *end = match_end;
+        return true;
     }
+    return false;
 }
 
 static bool find_literal(const Literal &literal, bool whole_word, Str contents, u64 from, u64 *start, u64 *end) {
@@ -520,7 +560,7 @@ static bool compile_literal(Arena *arena, Str bytes, bool fold, Literal *literal
     literal->folded = true;
     literal->chars = chars;
     literal->char_count = count;
-    choose_anchor(literal);
+    choose_stretch(literal);
     return true;
 }
 

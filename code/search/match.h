@@ -43,23 +43,28 @@ struct FoldedChar {
     u8 forms[MAX_CHAR_FORMS][4];
 };
 
-// A literal and how candidates for it are found: exactly from its two rarest
-// bytes, or, ignoring case, from the last bytes of every form of its rarest
-// character (the anchor) followed by a comparison of each character's forms
-// in both directions.
+// The bytes one position of a candidate may hold.
+struct ByteChoice {
+    u8 values[MAX_CHAR_FORMS];
+    u32 count;
+};
+
+// A literal and how candidates for it are found. The stretch is a run of
+// the literal's characters whose bytes lie at fixed offsets from its start
+// in every match (exactly: the whole literal); candidates are the places
+// where the pair, its two rarest byte positions, holds one of their bytes.
+// Ignoring case, the stretch is then compared form by form, and the
+// characters before and after it from there.
 struct Literal {
     Str bytes;
     bool folded;
-    // Exact: the offsets and values of the rarest pair of bytes.
-    u64 pair_offsets[2];
-    u8 pair_bytes[2];
-    // Folded.
-    FoldedChar *chars;
+    FoldedChar *chars; // folded: each character's forms
     u64 char_count;
-    u64 anchor;                // index of the anchor character
-    u8 anchor_bytes[MAX_CHAR_FORMS];
-    u32 anchor_byte_count;
-    u64 min_prefix, max_prefix; // bytes a match may hold before the anchor
+    u64 stretch_first, stretch_end; // character indexes
+    u64 stretch_min_bytes;          // the shortest the stretch can be
+    u64 pair_offsets[2];            // byte offsets in the stretch
+    ByteChoice pair[2];
+    u64 min_prefix, max_prefix;     // bytes a match holds before the stretch
 };
 
 struct pcre2_real_code_8;
