@@ -179,9 +179,12 @@ else
 
   # Alt+W makes "be" a whole word, which no line holds; Alt+W again finds
   # "beta" once more. Neither types into the query; the toggles are kept.
+  # The pointer leaves the rows first, which it would mark.
+  xdotool mousemove --window "$window" 500 890
+  # (Slot 0 begins in the focused query row, so it never looks empty.)
   xdotool key alt+w
-  wait_for_rows 5 ""
-  [ "$drawn" = "" ] || fail "after Alt+W, result rows drawn in slots $drawn"
+  wait_for_rows 5 "0 "
+  [ "$drawn" = "0 " ] || fail "after Alt+W, result rows drawn in slots $drawn"
   xdotool key alt+w alt+c
   wait_for_rows 5 "0 1 "
   [ "$drawn" = "0 1 " ] || fail "after Alt+W and Alt+C, result rows drawn in slots ${drawn:-none}, not 0 and 1"
