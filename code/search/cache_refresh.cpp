@@ -65,14 +65,17 @@ void cache_revalidate(CachedTree *tree, bool everything) {
         u64 before = path.size;
         if (i) add_name(&path, entry->name);
         OsFileStat now;
-        bool found = os_file_stat(str_of(path), &now);
         if (entry->flags & CACHED_FOLDER) {
             OpenFolder folder = {entry->end, before, everything || (entry->flags & CACHED_UNWATCHED)};
-            if (folder.in_scope && (!found || folder_differs(entry->stat, now))) entry->flags |= CACHED_STALE;
+            if (folder.in_scope && (!os_file_stat(str_of(path), &now) || folder_differs(entry->stat, now))) {
+                entry->flags |= CACHED_STALE;
+            }
             array_push(&open, sizeof(OpenFolder), &folder);
         } else {
             bool in_scope = open.count && array_at<OpenFolder>(open, open.count - 1)->in_scope;
-            if (in_scope && (!found || file_differs(entry->stat, now))) entry->flags |= CACHED_STALE;
+            if (in_scope && (!os_file_stat(str_of(path), &now) || file_differs(entry->stat, now))) {
+                entry->flags |= CACHED_STALE;
+            }
             cut_path(&path, before);
         }
     }
