@@ -137,10 +137,10 @@ def main():
         write_corpus(root)
         for options, query in QUERIES:
             if options and options[-1] == "-e":
-                ours = [tool] + options + [query, root]
+                ours = [tool, "--no-ignore", "-a"] + options + [query, root]
                 theirs = RG + options + [query, root]
             else:
-                ours = [tool] + options + [root, query]
+                ours = [tool, "--no-ignore", "-a"] + options + [root, query]
                 theirs = RG + options + ["-F", "--", query, root]
             mine = subprocess.run(ours, capture_output=True)
             reference = subprocess.run(theirs, capture_output=True)
