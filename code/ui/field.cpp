@@ -157,7 +157,8 @@ static void draw_selection(Canvas *canvas, Rect clip, const TextSelection &selec
 // selections drawn as the layout reaches each one's end: the fill then lies
 // over the glyphs it covers, and the glyph after it is drawn over a caret.
 // Returns the widest line's pen travel.
-static i32 draw_field_content(Rect clip, i32 x, i32 top, Str text, u32 colour, bool with_selections) {
+// Nothing is drawn left of `left`: a text scrolled sideways passes under it.
+static i32 draw_field_content(Rect clip, i32 left, i32 x, i32 top, Str text, u32 colour, bool with_selections) {
     Canvas *canvas = window_canvas();
     i32 size = ui_settings.font_size;
     TextLayout layout = text_layout(x, top + ui_settings.text_y_offset, size, size, text);
@@ -167,21 +168,35 @@ static i32 draw_field_content(Rect clip, i32 x, i32 top, Str text, u32 colour, b
     while (text_layout_next(&layout, &step)) {
         i64 at = (i64)step.offset;
         const TextSelection *selection = k < count ? array_at<TextSelection>(selections, k) : nullptr;
-        if (selection && at == selection_start(*selection)) start_x = step.pen_x;
+        i32 pen_x = step.pen_x < left ? left : step.pen_x;
+        if (selection && at == selection_start(*selection)) start_x = pen_x;
         if (selection && at == selection_end(*selection)) {
-            draw_selection(canvas, clip, *selection, start_x, step.pen_x, step.pen_y - ui_settings.text_y_offset);
+            draw_selection(canvas, clip, *selection, start_x, pen_x, step.pen_y - ui_settings.text_y_offset);
             selection = ++k < count ? array_at<TextSelection>(selections, k) : nullptr;
-            if (selection && at == selection_start(*selection)) start_x = step.pen_x;
+            if (selection && at == selection_start(*selection)) start_x = pen_x;
         }
-        draw_text_step(canvas, clip, step, colour);
+        if (step.pen_x >= left) draw_text_step(canvas, clip, step, colour);
     }
     if (k < count) {
         const TextSelection &last = *array_at<TextSelection>(selections, k);
+        i32 pen_x = layout.pen_x < left ? left : layout.pen_x;
         // A caret at or past the end of the text stands after its last glyph.
-        if (selection_start(last) >= (i64)text.size) start_x = layout.pen_x;
-        draw_selection(canvas, clip, last, start_x, layout.pen_x, layout.pen_y - ui_settings.text_y_offset);
+        if (selection_start(last) >= (i64)text.size) start_x = pen_x;
+        draw_selection(canvas, clip, last, start_x, pen_x, layout.pen_y - ui_settings.text_y_offset);
     }
     return layout.size.width;
+}
+
+// How far a focused field's text moves left so that its caret stays within
+// the room the row has for it; 0 while it fits.
+static i32 field_scroll(Str text, i32 room, bool focused) {
+    const i32 caret_width = 2;
+    if (!focused || selections.count == 0) return 0;
+    i32 caret = array_at<TextSelection>(selections, 0)->caret;
+    u64 before = caret < 0 ? 0 : (u64)caret < text.size ? (u64)caret : text.size;
+    i32 size = ui_settings.font_size;
+    i32 overflow = measure_text(size, size, Str{before, text.data}).width + caret_width - room;
+    return overflow > 0 ? overflow : 0;
 }
 
 // The part of the first completion that the text does not hold yet: the
@@ -276,7 +291,8 @@ void draw_input_field(RowLayout *layout, Str label, StrBuf *field, bool saved) {
     if (focused) fill_rect(canvas, clip, row, FOCUSED_ROW_COLOUR);
 
     Array *list = saved_list_of(field);
-    Rect text_clip = clip;
+    // The text ends before the save mark, and the query's before the toggles.
+    i32 text_end = row.x + row.w;
     if (list) {
         i32 side = row.h - 4;
         i32 mark_x = row.x + row.w - side - 2;
@@ -284,25 +300,27 @@ void draw_input_field(RowLayout *layout, Str label, StrBuf *field, bool saved) {
             layout->click_consumed = true;
             save_mark_clicked(field, list, saved);
         }
-        // The query's text ends before the toggles.
-        if (field == &query_field) {
-            i32 toggles_x = draw_toggles(layout, mark_x - 4, row.y + 2, side);
-            i32 text_end = toggles_x - 2;
-            if (text_end < text_clip.x + text_clip.w) text_clip.w = text_end > text_clip.x ? text_end - text_clip.x : 0;
-        }
+        text_end = mark_x - 2;
+        if (field == &query_field) text_end = draw_toggles(layout, mark_x - 4, row.y + 2, side) - 2;
     }
+    Rect text_clip = clip;
+    if (text_end < text_clip.x + text_clip.w) text_clip.w = text_end > text_clip.x ? text_end - text_clip.x : 0;
 
     i32 text_top = row.y + layout->pad_y;
     i32 baseline = text_top + ui_settings.text_y_offset;
     i32 size = ui_settings.font_size;
     i32 label_width = draw_text(canvas, row.x + layout->pad_x, baseline, size, size, LABEL_COLOUR, label).width;
-    i32 text_x = row.x + layout->pad_x + label_width;
+    i32 text_left = row.x + layout->pad_x + label_width;
+    // A text longer than its room scrolls sideways with the caret.
+    i32 text_x = text_left - field_scroll(str_of(*field), text_end - text_left, focused);
     u32 colour = hovered ? TEXT_HOVERED_COLOUR : focused ? TEXT_FOCUSED_COLOUR : TEXT_UNFOCUSED_COLOUR;
-    i32 text_width = draw_field_content(text_clip, text_x, text_top, str_of(*field), colour, focused);
+    i32 text_width = draw_field_content(text_clip, text_left, text_x, text_top, str_of(*field), colour, focused);
 
     if (field == &path_field && completion_match_count() > 0) {
         Str hint = completion_hint(str_of(*field), completion_match(0));
-        draw_text(canvas, text_x + text_width, baseline, size, size, HINT_COLOUR, hint);
+        TextLayout hint_layout = text_layout(text_x + text_width, baseline, size, size, hint);
+        TextStep step;
+        while (text_layout_next(&hint_layout, &step)) draw_text_step(canvas, text_clip, step, HINT_COLOUR);
     }
 
     i32 separator = text_top + layout->pad_y + ui_settings.line_height;

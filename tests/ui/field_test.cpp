@@ -403,3 +403,54 @@ TEST_F(FieldTest, CompletionHintFollowsThePathText) {
 }
 
 } // namespace
+
+namespace {
+
+// The columns where the focused query row drawn with the text and selection
+// differs from the row with an empty text: {first, last}, or {-1, -1}.
+std::pair<i32, i32> changed_columns(Canvas &canvas, const std::string &text, TextSelection selection) {
+    std::vector<u32> rows[2];
+    for (int pass = 0; pass < 2; pass++) {
+        for (i32 i = 0; i < canvas.width * canvas.height; i++) canvas.pixels[i] = BACKGROUND;
+        focused_field = &query_field;
+        strbuf_set(&query_field, pass ? str_view(text) : S(""));
+        selections.count = 0;
+        TextSelection chosen = pass ? selection : TextSelection{0, 0};
+        array_push(&selections, sizeof(TextSelection), &chosen);
+        RowLayout row = {6, 4, false, 0, 0, canvas.width, line_height + 8, false, -1, -1};
+        draw_input_field(&row, S("Src: "), &query_field, false);
+        rows[pass].assign(canvas.pixels, canvas.pixels + canvas.width * (line_height + 8));
+    }
+    i32 first = -1, last = -1;
+    for (i32 y = 0; y < line_height + 8; y++) {
+        for (i32 x = 0; x < canvas.width; x++) {
+            if (rows[0][(u64)(y * canvas.width + x)] == rows[1][(u64)(y * canvas.width + x)]) continue;
+            if (first < 0 || x < first) first = x;
+            if (x > last) last = x;
+        }
+    }
+    return {first, last};
+}
+
+} // namespace
+
+// A text longer than its row scrolls sideways to keep the caret in view and
+// never draws over its label, the toggles or the save mark.
+TEST_F(FieldTest, ALongTextScrollsWithItsCaretAndStaysInItsRoom) {
+    std::string text(400, 'a');
+    i32 text_left = 6 + label_width("Src: ");
+    // An empty text's caret stands at text_left; the toggles are what lies
+    // right of it in the empty row.
+    std::pair<i32, i32> at_start = changed_columns(canvas(), text, {0, 0});
+    EXPECT_EQ(at_start.first, text_left) << "the caret at the start: the text from its first character";
+    i32 room_end = at_start.second;
+    EXPECT_LT(room_end, mark_x() - 60) << "the text stops before the toggles";
+    std::pair<i32, i32> at_end = changed_columns(canvas(), text, {400, 400});
+    EXPECT_GE(at_end.first, text_left) << "nothing under the label";
+    EXPECT_LE(at_end.second, room_end) << "nothing under the toggles";
+    EXPECT_GT(at_end.second, room_end - 4) << "the caret at the end stands at the right of the room";
+    // The caret itself: the row's brightest column near the end of the room.
+    bool caret_seen = false;
+    for (i32 x = room_end - 3; x <= room_end; x++) caret_seen |= pixel(x, 10) != BACKGROUND;
+    EXPECT_TRUE(caret_seen);
+}
