@@ -11,7 +11,6 @@
 KeyState *key_table;
 Array key_queue;
 Array pointer_queue;
-bool dropdown_open;
 StrBuf *mouse_selecting;
 bool path_saved;
 bool query_saved;

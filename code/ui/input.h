@@ -49,7 +49,6 @@ bool key_pressed(u16 code);
 // the widget that acted on it consumes it.
 void consume_press(u16 code);
 
-extern bool dropdown_open; // the focused field's list of saved entries is shown
 extern StrBuf *mouse_selecting; // the field whose text a held left button selects, or null
 extern bool path_saved;    // the path text is an active saved folder (as of the last refresh)
 extern bool query_saved;   // the query text is an active saved query (as of the last refresh)

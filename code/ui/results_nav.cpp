@@ -3,7 +3,6 @@
 #include "search/search.h"
 #include "ui/edit.h"
 #include "ui/effects.h"
-#include "ui/input.h"
 #include "ui/state.h"
 
 ResultsNav results_nav = {false, -1};

@@ -11,6 +11,7 @@ StrBuf searched_path;
 Array saved_paths;
 Array saved_queries;
 bool paste_unreadable;
+bool dropdown_open;
 UiEffects ui_effects;
 
 void ui_set_text_size(i32 size) {

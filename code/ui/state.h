@@ -41,3 +41,4 @@ extern StrBuf searched_path; // the path of the latest search request, "~" expan
 extern Array saved_paths;   // of SavedEntry, the path field's saved folders
 extern Array saved_queries; // of SavedEntry, the query field's saved queries
 extern bool paste_unreadable; // the last paste found text it could not read, for the status line
+extern bool dropdown_open;  // the focused field's list of saved entries is shown
