@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/text.h"
 #include "app/click.h"
 #include "app/main.h"
 #include "platform/posix/process.h"
@@ -17,7 +18,7 @@
 static std::vector<std::string> split(const std::string &command, const std::vector<u8> *literal) {
     std::vector<char> text(2 * command.size() + 1);
     std::vector<char *> argv(command.size() + 2);
-    u64 count = split_command_line(Str{command.size(), (char *)command.data()}, literal ? literal->data() : nullptr,
+    u64 count = split_command_line(str_view(command), literal ? literal->data() : nullptr,
                                    text.data(), argv.data());
     if (argv[count] != nullptr && count < argv.size()) abort();
     std::vector<std::string> arguments;
@@ -31,12 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     u32 row = input.ConsumeIntegral<u32>(), column = input.ConsumeIntegral<u32>(), byte = input.ConsumeIntegral<u32>();
     std::string command_template = input.ConsumeRemainingBytesAsString();
 
-    ResultFile file = {Str{folder.size(), folder.data()}, Str{name.size(), name.data()}};
+    ResultFile file = {str_view(folder), str_view(name)};
     ResultLine line = {0, 0, row, column, byte, S("")};
-    strbuf_set(&scratch_text, Str{command_template.size(), command_template.data()});
+    strbuf_set(&scratch_text, str_view(command_template));
     StrBuf literal = {};
     expand_click_placeholders(&file, &line, &literal);
-    std::string command(scratch_text.data, scratch_text.size);
+    std::string command = text_of(scratch_text);
     if (literal.size != command.size()) abort();
     std::vector<u8> marks(literal.data, literal.data + literal.size);
     strbuf_free(&literal);

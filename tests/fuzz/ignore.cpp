@@ -9,9 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "../support/text.h"
 #include "search/ignore.h"
-
-static Str view(const std::string &text) { return Str{text.size(), (char *)text.data()}; }
 
 static void check_path(const IgnoreRules &rules, const IgnoreRules &filter, Str path, bool is_folder) {
     IgnoreVerdict last = IGNORE_NO_RULE;
@@ -39,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string filter_text = input.ConsumeRandomLengthString(200);
     std::string paths = input.ConsumeRemainingBytesAsString();
 
-    Str texts[] = {view(rules_text)};
+    Str texts[] = {str_view(rules_text)};
     IgnoreRules rules = ignore_compile(&arena, texts, 1, fold_case);
-    IgnoreRules filter = ignore_compile_list(&arena, view(filter_text), fold_case);
+    IgnoreRules filter = ignore_compile_list(&arena, str_view(filter_text), fold_case);
     filter_has_plain(filter);
     // One path per line, relative: no leading "/".
     for (size_t start = 0; start <= paths.size();) {

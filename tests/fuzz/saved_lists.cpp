@@ -6,23 +6,16 @@
 
 #include <string>
 
+#include "../support/temp_tree.h"
 #include "app/main.h"
 #include "app/saved.h"
-#include "fuzz_folder.h"
 
-static FuzzFolder folder;
+static TempTree folder; // removed at exit
 
 static void empty_list(Array *list, StrBuf *field) {
     for (u64 i = 0; i < list->count; i++) strbuf_free(&array_at<SavedEntry>(*list, i)->text);
     list->count = 0;
     strbuf_set(field, S(""));
-}
-
-static std::string read_list(const char *name) {
-    Str contents = os_read_file(str_from_cstr((folder.path + name).c_str()));
-    std::string text = contents.data ? std::string(contents.data, contents.size) : std::string();
-    os_free_file(&contents);
-    return text;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -35,17 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Array *list = paths ? &saved_paths : &saved_queries;
     StrBuf *field = paths ? &path_field : &query_field;
     const char *name = paths ? "saved_paths.txt" : "saved_queries.txt";
-    Str in = {folder.path.size(), folder.path.data()};
+    Str in = str_view(folder.root_slash);
 
-    folder.write(name, data + 1, size - 1);
+    folder.file(name, std::string((const char *)data + 1, size - 1));
     empty_list(list, field);
     load_saved_list_in(list, in);
     write_saved_list_in(list, in);
-    std::string written = read_list(name);
+    std::string written = folder.read(name);
     empty_list(list, field);
     load_saved_list_in(list, in);
     write_saved_list_in(list, in);
-    if (read_list(name) != written) abort();
+    if (folder.read(name) != written) abort();
     empty_list(list, field);
     arena_reset(&frame_arena);
     return 0;
