@@ -39,14 +39,19 @@ int main_init() {
 
     path_field = strbuf_create(1024);
     query_field = strbuf_create(1024);
+    filter_field = strbuf_create(1024);
     saved_paths = array_create(sizeof(SavedEntry), 128);
     saved_queries = array_create(sizeof(SavedEntry), 128);
+    saved_filters = array_create(sizeof(SavedEntry), 128);
     selections = array_create(sizeof(TextSelection), 16);
 
     load_settings();
     if (!check_font_loaded()) return 1;
     load_saved_list(&saved_paths);
     load_saved_list(&saved_queries);
+    // The setting gives the filter's text until the list remembers one.
+    strbuf_set(&filter_field, file_filter);
+    load_saved_list(&saved_filters);
     load_saved_toggles();
     apply_command_line(os_get_command_line(), &path_field, &query_field);
 
@@ -88,6 +93,7 @@ static void draw_frame() {
     results_begin_read();
     draw_input_field(&layout, S("Path: "), &path_field, path_saved);
     if (!layout.stop_frame) draw_input_field(&layout, S("Src: "), &query_field, query_saved);
+    if (!layout.stop_frame) draw_input_field(&layout, S("Files: "), &filter_field, filter_saved);
     if (!layout.stop_frame) draw_result_view(&layout);
     os_present_canvas(main_window);
     results_end_read();

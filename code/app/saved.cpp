@@ -18,6 +18,7 @@ struct SavedListKind {
 
 static SavedListKind saved_list_kind(const Array *list) {
     if (list == &saved_paths) return {S("saved_paths.txt"), &path_field, remember_last_path, true};
+    if (list == &saved_filters) return {S("saved_filters.txt"), &filter_field, true, false};
     return {S("saved_queries.txt"), &query_field, remember_last_query, false};
 }
 

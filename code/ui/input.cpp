@@ -14,6 +14,7 @@ Array pointer_queue;
 StrBuf *mouse_selecting;
 bool path_saved;
 bool query_saved;
+bool filter_saved;
 
 // The buttons and the wheel of each pointer point at their motion entry's
 // position; the second pointer's entries exist but nothing feeds them.
@@ -94,6 +95,7 @@ static void record_press_or_release(u16 code, bool down, KeyPos position, u64 no
 Array *saved_list_of(StrBuf *field) {
     if (field == &path_field) return &saved_paths;
     if (field == &query_field) return &saved_queries;
+    if (field == &filter_field) return &saved_filters;
     return nullptr;
 }
 
@@ -113,6 +115,8 @@ void refresh_saved_flags() {
         path_saved = has_active_entry(saved_paths, str_of(path_field));
     } else if (focused_field == &query_field) {
         query_saved = has_active_entry(saved_queries, str_of(query_field));
+    } else if (focused_field == &filter_field) {
+        filter_saved = has_active_entry(saved_filters, str_of(filter_field));
     }
 }
 
@@ -130,7 +134,9 @@ void path_with_home(Str path, Str home, StrBuf *out) {
 void start_search() {
     path_with_home(str_of(path_field), os_home_folder(), &searched_path);
     forget_current_row();
-    search_request(str_of(searched_path), str_of(query_field), ui_settings.search);
+    SearchOptions options = ui_settings.search;
+    options.file_filter = str_of(filter_field);
+    search_request(str_of(searched_path), str_of(query_field), options);
 }
 
 void field_text_changed(StrBuf *field) {
@@ -267,7 +273,10 @@ static void route_key(OsEvent *event) {
         return;
     }
     if (field && fresh_press && key == OS_KEY_TAB) {
-        focused_field = field == &query_field ? &path_field : &query_field;
+        // Query, path, files and round again; Shift goes back.
+        StrBuf *order[] = {&query_field, &path_field, &filter_field};
+        u32 at = field == &path_field ? 1 : field == &filter_field ? 2 : 0;
+        focused_field = order[(at + (key_held(OS_KEY_SHIFT) ? 2 : 1)) % 3];
         select_only(0, (i32)focused_field->size);
     } else if (field) {
         dropdown_open = false;

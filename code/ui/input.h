@@ -52,6 +52,7 @@ void consume_press(u16 code);
 extern StrBuf *mouse_selecting; // the field whose text a held left button selects, or null
 extern bool path_saved;    // the path text is an active saved folder (as of the last refresh)
 extern bool query_saved;   // the query text is an active saved query (as of the last refresh)
+extern bool filter_saved;  // the filter text is an active saved filter (as of the last refresh)
 
 // The saved list that goes with a field, or null.
 Array *saved_list_of(StrBuf *field);

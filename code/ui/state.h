@@ -36,9 +36,11 @@ void ui_set_text_size(i32 size);
 extern OsWindow *main_window;
 extern StrBuf path_field;   // the folder to search
 extern StrBuf query_field;  // the text to search for
+extern StrBuf filter_field; // the file filter: which files are searched
 extern StrBuf scratch_text; // row labels and click commands
 extern StrBuf searched_path; // the path of the latest search request, "~" expanded
 extern Array saved_paths;   // of SavedEntry, the path field's saved folders
 extern Array saved_queries; // of SavedEntry, the query field's saved queries
+extern Array saved_filters; // of SavedEntry, the filter field's saved filters
 extern bool paste_unreadable; // the last paste found text it could not read, for the status line
 extern bool dropdown_open;  // the focused field's list of saved entries is shown

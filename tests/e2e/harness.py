@@ -169,10 +169,18 @@ FOCUSED_ROW = (50, 50, 50)    # background of the field with the keyboard focus
 SEPARATOR = (80, 80, 80)      # the line under each field row
 
 
-def rows_top(line_height=15):
-    """The y where the result rows begin: below two field rows, each
+FIELD_ROWS = 3  # path, query, files
+
+
+def field_top(index, line_height=15):
+    """The y of field row index (0 path, 1 query, 2 files): each row is
     line_height + 8 high plus its separator."""
-    return 2 * (line_height + 9)
+    return index * (line_height + 9)
+
+
+def rows_top(line_height=15):
+    """The y where the result rows begin: below the field rows."""
+    return field_top(FIELD_ROWS, line_height)
 
 
 STATUS_TEXT = (192, 192, 192)  # the status line's words

@@ -109,7 +109,7 @@ class StatusLineTest(harness.VorrexTest):
     def assert_status_starts_with_query(self, vorrex, length, what):
         height = vorrex.geometry()[3]
         status_text_top = harness.status_top(height) + 2
-        query_text_top = harness.rows_top() - 24 + 4
+        query_text_top = harness.field_top(1) + 4
         # The path field takes the keys, so the query's text is drawn plain.
         vorrex.click(300, 5)
         width = 10 + length * 9  # a little more than the monospace advance of 8.4

@@ -43,18 +43,21 @@ class WindowTest(harness.VorrexTest):
                 vorrex = self.start_quiet(settings)
                 path_separator = line_height + 8
                 query_separator = 2 * path_separator + 1
+                files_separator = 3 * path_separator + 2
                 # Down a column right of the texts and left of the query row's
                 # toggles and the save marks:
                 # the path row, a separator, the focused query row, a
-                # separator, then the empty result area.
+                # separator, the files row, a separator, then the empty
+                # result area.
                 expected = ([BACKGROUND] * path_separator + [SEPARATOR]
                             + [FOCUSED_ROW] * (query_separator - path_separator - 1)
+                            + [SEPARATOR] + [BACKGROUND] * path_separator
                             + [SEPARATOR] + [BACKGROUND] * 20)
 
                 def column_matches(image):
                     return [image.pixel(700, y) for y in range(len(expected))] == expected
                 image = vorrex.wait_for_screen(column_matches, "the rows of %r" % settings)
-                for y in (path_separator, query_separator):
+                for y in (path_separator, query_separator, files_separator):
                     self.assertEqual(set(image.row(y)), {SEPARATOR},
                                      "separator at y=%d" % y)
                 self.assertEqual(vorrex.close(), 0)

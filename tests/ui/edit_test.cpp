@@ -156,7 +156,7 @@ TEST_F(EditTest, AHeldHalfBelongsToTheFieldItWasTypedInto) {
     type_unit(0xDE00);
     EXPECT_EQ(text_of(path_field), "\xED\xB8\x80") << "the low half alone, not joined to the query's half";
     EXPECT_EQ(text_of(query_field), "");
-    stroke(OS_KEY_TAB);
+    stroke(OS_KEY_TAB, {SHIFT});
     type("a");
     EXPECT_EQ(text_of(query_field), "a") << "the query's half was dropped with the change of field";
 }

@@ -182,9 +182,18 @@ TEST_F(InputTest, TabSwitchesFocusWithTheWholeTextSelected) {
     EXPECT_EQ(focused_field, &path_field) << "holding Tab moves the focus once";
     type_unit('\t');
     EXPECT_EQ(text_of(path_field), "D:/work") << "Tab types nothing";
+    set_text(&filter_field, "*.cpp");
+    stroke(OS_KEY_TAB);
+    EXPECT_EQ(focused_field, &filter_field);
+    EXPECT_EQ(selection().caret, 5);
     stroke(OS_KEY_TAB);
     EXPECT_EQ(focused_field, &query_field);
     EXPECT_EQ(selection().caret, 6);
+    // Shift+Tab goes the other way round.
+    stroke(OS_KEY_TAB, {OS_KEY_SHIFT});
+    EXPECT_EQ(focused_field, &filter_field);
+    stroke(OS_KEY_TAB, {OS_KEY_SHIFT});
+    EXPECT_EQ(focused_field, &path_field);
     EXPECT_EQ(search_requested.load(), 0);
 }
 

@@ -58,16 +58,18 @@ void UiTest::reset() {
 
     set_text(&path_field, "");
     set_text(&query_field, "");
+    set_text(&filter_field, "");
     if (!scratch_text.data) scratch_text = strbuf_create(1024);
     focused_field = nullptr;
     selections.count = 0;
     held_half = HeldHalf{};
-    dropdown_open = path_saved = query_saved = false;
+    dropdown_open = path_saved = query_saved = filter_saved = false;
     strbuf_free(&results_nav.failed_command);
     results_nav = ResultsNav{false, -1};
     strbuf_set(&searched_path, S(""));
     clear_saved_list(&saved_paths);
     clear_saved_list(&saved_queries);
+    clear_saved_list(&saved_filters);
     if (!font_loaded(font)) font = load_font(S(VORREX_BUILD_DIR "/source_code_pro.otf"));
     font_size = 14;
     line_height = 15;
