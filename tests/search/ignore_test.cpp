@@ -7,8 +7,14 @@
 #include "../support/text.h"
 #include "search/ignore.h"
 
+// Arenas live as long as the process: the tests share one, emptied for each.
 struct IgnoreRulesTest : ::testing::Test {
-    Arena arena = arena_create(1 << 20);
+    Arena &arena = shared_arena();
+    static Arena &shared_arena() {
+        static Arena arena = arena_create(1 << 20);
+        return arena;
+    }
+    IgnoreRulesTest() { arena_reset(&arena); }
 };
 
 // Wildcards, mostly from git's own table of wildmatch cases with "/" as the

@@ -150,7 +150,7 @@ TEST(Select, FileFilterPatterns) {
 }
 
 TEST(Select, ExcludesFileOfAGitConfiguration) {
-    Arena arena = arena_create(1 << 16);
+    static Arena arena = arena_create(1 << 16); // arenas live as long as the process
     struct { const char *config; const char *value; } cases[] = {
         {"[core]\n\texcludesFile = ~/.ignores\n", "~/.ignores"},
         {"[Core]\nEXCLUDESFILE=/a b  # comment\n", "/a b"},
