@@ -19,17 +19,22 @@ static bool file_differs(const OsFileStat &kept, const OsFileStat &now) {
 
 // Changes ------------------------------------------------------------------------
 
+static void mark_entry_stale(CachedTree *tree, u32 index) {
+    tree->entries[index].flags |= CACHED_STALE;
+    tree->has_stale = true;
+}
+
 bool cache_note_change(CachedTree *tree, Str path, u32 change) {
     if (tree->count == 0) return true;
     if (path.size == 0 && (change & OS_CHANGE_ENTRY)) return false;
     u32 index;
-    if (cache_find(tree, path, &index)) tree->entries[index].flags |= CACHED_STALE;
+    if (cache_find(tree, path, &index)) mark_entry_stale(tree, index);
     // A name that came or went changes its folder's listing.
     if (change & OS_CHANGE_ENTRY) {
         const char *slash = str_find_last(path, '/');
         Str folder = {slash ? (u64)(slash - path.data) : 0, path.data};
         if (cache_find(tree, folder, &index) && (tree->entries[index].flags & CACHED_FOLDER)) {
-            tree->entries[index].flags |= CACHED_STALE;
+            mark_entry_stale(tree, index);
         }
     }
     return true;
@@ -55,6 +60,7 @@ static void cut_path(StrBuf *path, u64 size) {
 }
 
 void cache_revalidate(CachedTree *tree, bool everything) {
+    if (!everything && !tree->has_unwatched) return;
     StrBuf path = strbuf_from(tree->root.size, tree->root.data);
     Array open = array_create(sizeof(OpenFolder), 64);
     for (u32 i = 0; i < tree->count; i++) {
@@ -68,13 +74,13 @@ void cache_revalidate(CachedTree *tree, bool everything) {
         if (entry->flags & CACHED_FOLDER) {
             OpenFolder folder = {entry->end, before, everything || (entry->flags & CACHED_UNWATCHED)};
             if (folder.in_scope && (!os_file_stat(str_of(path), &now) || folder_differs(entry->stat, now))) {
-                entry->flags |= CACHED_STALE;
+                mark_entry_stale(tree, i);
             }
             array_push(&open, sizeof(OpenFolder), &folder);
         } else {
             bool in_scope = open.count && array_at<OpenFolder>(open, open.count - 1)->in_scope;
             if (in_scope && (!os_file_stat(str_of(path), &now) || file_differs(entry->stat, now))) {
-                entry->flags |= CACHED_STALE;
+                mark_entry_stale(tree, i);
             }
             cut_path(&path, before);
         }
@@ -187,7 +193,7 @@ static bool may_list(Refresh *refresh) {
     return !refresh->stopped;
 }
 
-static void mark_stale(Refresh *refresh, u32 folder) { refresh->tree->entries[folder].flags |= CACHED_STALE; }
+static void mark_stale(Refresh *refresh, u32 folder) { mark_entry_stale(refresh->tree, folder); }
 
 // The old folder's children as they were, under the new folder.
 static void carry_children(Refresh *refresh, u32 old_folder, u32 folder) {
@@ -303,6 +309,8 @@ static void rebuild_folder(Refresh *refresh, u32 old_folder, u32 parent) {
 
 RefreshResult cache_refresh(MemoryCache *cache, CachedTree *tree, FolderLister lister, void *context,
                             const std::atomic<u8> *stop) {
+    // Nothing changed: the entries stand as they are.
+    if (tree->count && !tree->has_stale) return REFRESH_DONE;
     Refresh refresh = {};
     refresh.stop = stop;
     refresh.cache = cache;
@@ -325,6 +333,11 @@ RefreshResult cache_refresh(MemoryCache *cache, CachedTree *tree, FolderLister l
         set_end(&refresh, root);
     }
     cache_free_entries(cache, tree, &refresh.old);
+    tree->has_stale = tree->has_unwatched = false;
+    for (u32 i = 0; i < tree->count; i++) {
+        tree->has_stale |= (tree->entries[i].flags & CACHED_STALE) != 0;
+        tree->has_unwatched |= (tree->entries[i].flags & CACHED_UNWATCHED) != 0;
+    }
     strbuf_free(&refresh.path);
     strbuf_free(&refresh.names);
     if (refresh.listed.data) os_free(refresh.listed.data);

@@ -44,6 +44,8 @@ struct CachedTree {
     std::atomic<u64> content_bytes; // of that, the kept contents themselves
     u64 last_use;      // the cache's clock when last searched
     OsWatch *watch;    // the changes below root; closed with the tree
+    bool has_stale;     // some entry is marked stale
+    bool has_unwatched; // some folder is marked unwatched
 };
 
 struct MemoryCache {
