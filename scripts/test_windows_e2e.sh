@@ -124,8 +124,8 @@ row_drawn() {
 # Takes screenshots until the result row slots 0 to $1 that hold something
 # are "$2" (the slot numbers, each followed by a space), for 20 seconds at
 # most; drawn is then what the last screenshot showed. Below three field rows
-# of 23 pixels, each result row takes a 15-pixel slot.
-top=70
+# of 23 pixels and their separators, each result row takes a 15-pixel slot.
+top=72
 wait_for_rows() {
   for _ in $(seq 40); do
     import -window "$window" "$shot"
@@ -181,10 +181,9 @@ else
   # "beta" once more. Neither types into the query; the toggles are kept.
   # The pointer leaves the rows first, which it would mark.
   xdotool mousemove --window "$window" 500 890
-  # (Slot 0 begins on the files row's separator, so it never looks empty.)
   xdotool key alt+w
-  wait_for_rows 5 "0 "
-  [ "$drawn" = "0 " ] || fail "after Alt+W, result rows drawn in slots $drawn"
+  wait_for_rows 5 ""
+  [ "$drawn" = "" ] || fail "after Alt+W, result rows drawn in slots $drawn"
   xdotool key alt+w alt+c
   wait_for_rows 5 "0 1 "
   [ "$drawn" = "0 1 " ] || fail "after Alt+W and Alt+C, result rows drawn in slots ${drawn:-none}, not 0 and 1"
