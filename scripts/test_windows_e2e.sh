@@ -7,7 +7,8 @@
 #    status where there is nothing to print; the same with -i, -S, -w and
 #    patterns, and status 2 with PCRE2's message for an invalid pattern;
 #  - vorrex.exe, given that folder and a query on its command line, opens its
-#    1000-pixel-wide window on the dark background, shows the rows, and a left
+#    1000-pixel-wide window on the dark background, shows the rows with the
+#    match on its highlight, and a left
 #    click on a match row runs left_click_cmd, a right click right_click_cmd;
 #    typed text searches again and is saved, Alt+W and Alt+C flip the match
 #    toggles and search again, and Alt+F4 ends the program with
@@ -117,9 +118,10 @@ click_and_record() {
 # Background colour of the pixel at x y of the screenshot, as RRGGBB.
 pixel() { convert "$shot" -format "%[hex:p{$1,$2}]" info: | cut -c1-6; }
 # Whether the 15-pixel row slot at y holds anything but background, left of
-# the scroll bar.
+# the scroll bar. Its first 2 pixels are left out: the slots begin 2 pixels
+# above the rows, where a match's highlight fills the row above to its bottom.
 row_drawn() {
-  [ "$(convert "$shot" -crop "950x15+0+$1" +repage -fill black -opaque '#1A1A1A' -format '%[max]' info:)" != 0 ]
+  [ "$(convert "$shot" -crop "950x13+0+$(($1 + 2))" +repage -fill black -opaque '#1A1A1A' -format '%[max]' info:)" != 0 ]
 }
 # Takes screenshots until the result row slots 0 to $1 that hold something
 # are "$2" (the slot numbers, each followed by a space), for 20 seconds at
@@ -153,6 +155,9 @@ else
   [ "$(pixel 990 870)" = 1A1A1A ] || fail "the background is $(pixel 990 870), not 1A1A1A"
   # The status line: a separator above its row of line height + 4 pixels.
   [ "$(pixel 990 880)" = 505050 ] || fail "the status line's separator is $(pixel 990 880), not 505050"
+  # The first match row (from y 87) has its match on its highlight: after the
+  # label ":1 " and "alpha ", nine columns of 6 pixels from x 30.
+  [ "$(pixel 84 87)" = 6A5314 ] || fail "the match's highlight is $(pixel 84 87), not 6A5314"
 
   # The first match row is a.txt's line 1, its match at column 7.
   xdotool mousemove --window "$window" 300 $((top + 15 + 7))
