@@ -24,20 +24,14 @@ TextLayout text_layout(i32 x, i32 baseline_y, i32 pixel_size, i32 line_advance, 
     return layout;
 }
 
-struct Character {
-    u32 code;
-    u32 length;
-    bool dim;
-};
-
 static bool is_control(u32 code) { return code < 32 || code == DELETE; }
 
 // The character at the offset as it is drawn: a byte that is not UTF-8 as
 // U+FFFD, and with pictures asked for, a control byte as its picture.
-static Character character_at(const TextLayout *layout, u64 offset) {
-    Character c = {0, 0, false};
+static TextCharacter character_at(const TextLayout *layout, u64 offset) {
+    TextCharacter c = {0, 0, false};
     c.length = utf8_decode((const u8 *)layout->text.data + offset, layout->text.size - offset, &c.code);
-    if (c.length == 0) c = Character{REPLACEMENT_CHARACTER, 1, true};
+    if (c.length == 0) c = TextCharacter{REPLACEMENT_CHARACTER, 1, true};
     if ((layout->flags & TEXT_CONTROL_PICTURES) && is_control(c.code) && c.code != TAB) {
         c.code = c.code == DELETE ? DELETE_PICTURE : CONTROL_PICTURES + c.code;
         c.dim = true;
@@ -46,15 +40,18 @@ static Character character_at(const TextLayout *layout, u64 offset) {
 }
 
 // Kerning within the font itself, and not before a tab, a line feed or
-// another code below 32.
-static i32 kerning_before_next(const TextLayout *layout, const Glyph &glyph) {
+// another code below 32. The next character and its glyph are kept for the
+// next step.
+static i32 kerning_before_next(TextLayout *layout, const Glyph &glyph) {
     if (glyph.face != 0 || layout->next >= layout->text.size) return 0;
-    Character next = character_at(layout, layout->next);
+    TextCharacter next = character_at(layout, layout->next);
     if (next.code < 32) return 0;
-    const Glyph *after = lookup_glyph(layout->sized, next.code);
-    if (!after->bitmap || after->face != 0) return 0;
+    layout->ahead = next;
+    layout->ahead_glyph = *lookup_glyph(layout->sized, next.code);
+    const Glyph &after = layout->ahead_glyph;
+    if (!after.bitmap || after.face != 0) return 0;
     SizedFont *sized = layout->sized;
-    int kern = stbtt_GetGlyphKernAdvance(sized->info, (int)glyph.glyph_index, (int)after->glyph_index);
+    int kern = stbtt_GetGlyphKernAdvance(sized->info, (int)glyph.glyph_index, (int)after.glyph_index);
     return (i32)((f32)kern * sized->scale);
 }
 
@@ -68,7 +65,9 @@ static i32 next_tab_stop(const TextLayout *layout) {
 
 bool text_layout_next(TextLayout *layout, TextStep *step) {
     if (layout->next >= layout->text.size) return false;
-    Character c = character_at(layout, layout->next);
+    bool looked_ahead = layout->ahead.length != 0;
+    TextCharacter c = looked_ahead ? layout->ahead : character_at(layout, layout->next);
+    layout->ahead.length = 0;
     *step = TextStep{layout->next, c.length, layout->pen_x, layout->pen_y, Glyph{}, c.dim};
     layout->next += c.length;
     if (c.code == LINE_FEED) {
@@ -82,10 +81,16 @@ bool text_layout_next(TextLayout *layout, TextStep *step) {
     if (c.code == TAB) {
         layout->pen_x = next_tab_stop(layout);
     } else {
-        // Copied: looking up the next glyph may move the cache.
-        step->glyph = *lookup_glyph(sized, c.code);
-        if (!step->glyph.bitmap) layout->pen_x += sized->pixel_size / 4 + 1;
-        else layout->pen_x += kerning_before_next(layout, step->glyph) + step->glyph.advance;
+        // A copy: looking up the next glyph may move the cache.
+        step->glyph = looked_ahead ? layout->ahead_glyph : *lookup_glyph(sized, c.code);
+        if (!step->glyph.bitmap) {
+            layout->pen_x += sized->pixel_size / 4 + 1;
+        } else {
+            const u8 *pool = sized->pool.data;
+            layout->pen_x += kerning_before_next(layout, step->glyph) + step->glyph.advance;
+            // Looking ahead may have added a glyph and moved the pool.
+            if (sized->pool.data != pool) step->glyph.bitmap = lookup_glyph(sized, c.code)->bitmap;
+        }
     }
     if (layout->pen_x - layout->x > layout->size.width) layout->size.width = layout->pen_x - layout->x;
     return true;

@@ -31,6 +31,13 @@ struct TextStep {
     bool dim;         // a stand-in: U+FFFD for a byte that is not UTF-8, a control picture
 };
 
+// A character as it is drawn: its code and the bytes it takes.
+struct TextCharacter {
+    u32 code;
+    u32 length; // 0: not decoded yet
+    bool dim;
+};
+
 // A text being laid out; pen_x and pen_y always hold the pen after the
 // last character taken, size the size of what has been taken.
 struct TextLayout {
@@ -42,6 +49,9 @@ struct TextLayout {
     i32 pen_x, pen_y;
     i32 line_advance;
     TextSize size;
+    // The next character and its glyph, when the kerning has looked at them.
+    TextCharacter ahead;
+    Glyph ahead_glyph;
 };
 
 // (x, baseline_y) is the start of the first line's baseline.

@@ -131,6 +131,24 @@ TEST_F(DrawText, FallbackFontsAndTheMissingShape) {
     EXPECT_EQ(draw_text(&t.canvas, 0, 20, 14, 14, 0xFFFFFFFF, S("\xF4\x8F\xBF\xBD")).width, none.advance);
 }
 
+// Glyphs met for the first time while a text is laid out grow the pool of
+// their size; every character is still drawn from its own bitmap (the
+// AddressSanitizer build sees a read of the freed pool otherwise).
+TEST_F(DrawText, PoolGrowthDuringTheLayoutKeepsEveryBitmap) {
+    std::string text;
+    for (u32 code = 0x4E00; code < 0x4E00 + 40; code++) { // 40 CJK characters of about 10 kB each
+        text += (char)(0xE0 | code >> 12);
+        text += (char)(0x80 | (code >> 6 & 0x3F));
+        text += (char)(0x80 | (code & 0x3F));
+    }
+    TestCanvas first(5000, 140, 0), again(5000, 140, 0);
+    u8 *pool = get_sized_font(100)->pool.data;
+    draw_text(&first.canvas, 0, 110, 100, 100, 0xFFFFFFFF, str_view(text));
+    ASSERT_NE(get_sized_font(100)->pool.data, pool) << "the pool grew while the text was laid out";
+    draw_text(&again.canvas, 0, 110, 100, 100, 0xFFFFFFFF, str_view(text)); // every glyph cached
+    EXPECT_TRUE(first.storage == again.storage);
+}
+
 // Result rows show control bytes as their pictures and stop tabs every
 // four columns; other text keeps the plain rules.
 TEST_F(DrawText, RowRulesForControlsAndTabs) {
