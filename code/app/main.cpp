@@ -79,7 +79,7 @@ static void draw_frame() {
     fill_rect(canvas, canvas_bounds(*canvas), canvas_bounds(*canvas), BACKGROUND);
     if (!scratch_text.capacity) scratch_text = strbuf_create(1024);
 
-    KeyPos pointer = key_table[OS_KEY_MOUSE_MOTION].down_pos;
+    KeyPos pointer = frame_pointer();
     RowLayout layout = {};
     layout.pad_x = 6;
     layout.pad_y = 4;
@@ -97,6 +97,10 @@ static void draw_frame() {
     if (!layout.stop_frame) draw_result_view(&layout);
     os_present_canvas(main_window);
     results_end_read();
+    // Drawn where this frame's press happened: when the pointer has moved on
+    // since, the next frame shows where it is, even if no event comes.
+    KeyPos now = key_table[OS_KEY_MOUSE_MOTION].down_pos;
+    if (now.x != pointer.x || now.y != pointer.y) needs_redraw.store(1);
 }
 
 int main_loop() {

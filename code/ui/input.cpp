@@ -65,6 +65,22 @@ void input_begin_frame() {
     pointer_queue.count = 0;
 }
 
+// The latest button press of this frame that no widget consumed yet.
+static const KeyState *press_of_this_frame() {
+    const KeyState *latest = nullptr;
+    for (u16 code = OS_KEY_MOUSE_LEFT; code < OS_KEY_MOUSE_MOTION; code++) {
+        const KeyState *button = &key_table[code];
+        if ((button->flags & KEY_PRESSED) && (!latest || button->down_time >= latest->down_time)) latest = button;
+    }
+    return latest;
+}
+
+KeyPos frame_pointer() {
+    if (!key_table) return KeyPos{0, 0};
+    const KeyState *press = press_of_this_frame();
+    return press ? press->down_pos : key_table[OS_KEY_MOUSE_MOTION].down_pos;
+}
+
 static void record_pointer_event(u16 code, KeyPos position, u64 now) {
     KeyState *entry = &key_table[code];
     entry->flags |= KEY_PRESSED;

@@ -45,6 +45,11 @@ void handle_os_event(OsEvent *event);
 bool key_held(u16 code);
 // KEY_PRESSED of a key or button: it went down during this frame.
 bool key_pressed(u16 code);
+// Where this frame's pointer is for the widgets: where this frame's latest
+// press happened, even when the pointer moved on before the frame is drawn
+// (a slow frame takes a press, its release and the next movement at once),
+// else where the pointer is.
+KeyPos frame_pointer();
 // Hides this frame's press of a key or button from the rest of the frame:
 // the widget that acted on it consumes it.
 void consume_press(u16 code);

@@ -175,6 +175,41 @@ TEST_F(ResultsNavTest, ADoubleClickOnARowRunsItsCommandOnce) {
     EXPECT_EQ(ui_record.commands.size(), 1u);
 }
 
+// A slow frame takes a click and the movement after it at once: the press
+// acts on the row where it happened, not where the pointer went; the next
+// frame takes the pointer's new place and acts on nothing.
+TEST_F(ResultsNavTest, APressActsWhereItHappenedThoughThePointerMovedOnInItsFrame) {
+    const i32 header_y = VIEW_TOP + 5, match_y = VIEW_TOP + line_height + 5;
+    const struct {
+        const char *name;
+        i32 press_y, moved_to_y;
+        bool released;
+        size_t commands;
+    } cases[] = {
+        {"a click on the header, then a move onto a match", header_y, match_y, true, 0},
+        {"a press on the header held, then a move onto a match", header_y, match_y, false, 0},
+        {"a click on a match, then a move onto the header", match_y, header_y, true, 1},
+    };
+    for (const auto &c : cases) {
+        reset();
+        search();
+        move_mouse(300, c.press_y);
+        draw_view(300, c.press_y);
+        next_frame();
+        button(OS_KEY_MOUSE_LEFT, OS_STATE_PRESSED, 300, c.press_y);
+        if (c.released) button(OS_KEY_MOUSE_LEFT, OS_STATE_RELEASED, 300, c.press_y);
+        move_mouse(300, c.moved_to_y);
+        KeyPos pointer = frame_pointer();
+        EXPECT_EQ(pointer.y, c.press_y) << c.name;
+        draw_view(pointer.x, pointer.y);
+        EXPECT_EQ(ui_record.commands.size(), c.commands) << c.name;
+        next_frame();
+        EXPECT_EQ(frame_pointer().y, c.moved_to_y) << c.name;
+        draw_view(frame_pointer().x, frame_pointer().y);
+        EXPECT_EQ(ui_record.commands.size(), c.commands) << c.name;
+    }
+}
+
 TEST_F(ResultsNavTest, ACommandThatCannotStartIsNamedInTheStatusLine) {
     ui_record.command_status = 1;
     ui_settings.left_click_cmd = S("\"no such editor\" {vorx_row}");
