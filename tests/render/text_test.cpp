@@ -135,17 +135,16 @@ TEST_F(DrawText, FallbackFontsAndTheMissingShape) {
 // their size; every character is still drawn from its own bitmap (the
 // AddressSanitizer build sees a read of the freed pool otherwise).
 TEST_F(DrawText, PoolGrowthDuringTheLayoutKeepsEveryBitmap) {
-    std::string text;
-    for (u32 code = 0x4E00; code < 0x4E00 + 40; code++) { // 40 CJK characters of about 10 kB each
-        text += (char)(0xE0 | code >> 12);
-        text += (char)(0x80 | (code >> 6 & 0x3F));
+    std::string text; // the Cyrillic letters of the font itself, about 10 kB each at this size
+    for (u32 code = 0x410; code < 0x450; code++) {
+        text += (char)(0xC0 | code >> 6);
         text += (char)(0x80 | (code & 0x3F));
     }
-    TestCanvas first(5000, 140, 0), again(5000, 140, 0);
-    u8 *pool = get_sized_font(100)->pool.data;
-    draw_text(&first.canvas, 0, 110, 100, 100, 0xFFFFFFFF, str_view(text));
-    ASSERT_NE(get_sized_font(100)->pool.data, pool) << "the pool grew while the text was laid out";
-    draw_text(&again.canvas, 0, 110, 100, 100, 0xFFFFFFFF, str_view(text)); // every glyph cached
+    TestCanvas first(8000, 200, 0), again(8000, 200, 0);
+    u64 capacity = get_sized_font(150)->pool.capacity;
+    draw_text(&first.canvas, 0, 160, 150, 150, 0xFFFFFFFF, str_view(text));
+    ASSERT_GT(get_sized_font(150)->pool.capacity, capacity) << "the pool grew (and may move) while the text was laid out";
+    draw_text(&again.canvas, 0, 160, 150, 150, 0xFFFFFFFF, str_view(text)); // every glyph cached
     EXPECT_TRUE(first.storage == again.storage);
 }
 
