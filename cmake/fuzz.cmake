@@ -7,7 +7,7 @@
 set(VORREX_FUZZ_RUNS 10000 CACHE STRING "inputs per fuzz test")
 set(VORREX_FUZZ_SECONDS 10 CACHE STRING "time limit of one fuzz test")
 # Each target links the layer that its code lies in (and those below it).
-set(VORREX_FUZZ_LINKS_utf8 vorrex_search)
+set(VORREX_FUZZ_LINKS_utf8 vorrex_foundation)
 set(VORREX_FUZZ_LINKS_line_scan vorrex_search)
 set(VORREX_FUZZ_LINKS_ignore vorrex_search)
 

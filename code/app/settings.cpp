@@ -10,6 +10,7 @@
 #include "render/font.h"
 #include "render/text.h"
 #include "search/search.h"
+#include "ui/state.h"
 
 static const i32 DEFAULT_FONT_SIZE = UiSettings{}.font_size;
 static const i32 DEFAULT_LINE_HEIGHT = UiSettings{}.line_height;
@@ -43,23 +44,19 @@ static Str settings_text;
 // Whether the file named a left click command (an empty one included).
 static bool left_click_set;
 
-// Font sizes from 1 up stay within these; smaller ones could not be read and
-// larger ones cost seconds of rasterising per glyph.
-static const i32 MIN_FONT_SIZE = 6;
-static const i32 MAX_FONT_SIZE = 200;
-
 // Digits anywhere in the text, in order; a leading "-" makes it negative,
-// and 0 or less keeps the default text metrics (see load_settings_in).
+// and 0 or less keeps the default text metrics (see load_settings_in); the
+// rest stays within the text sizes the interface draws.
 static i32 read_font_size(Str value) {
     i32 magnitude = 0;
     for (u64 i = 0; i < value.size; i++) {
         if (!char_is_digit(value.data[i])) continue;
         magnitude = magnitude * 10 + (value.data[i] - '0');
-        if (magnitude > MAX_FONT_SIZE) magnitude = MAX_FONT_SIZE; // saturates: later digits only grow it
+        if (magnitude > LARGEST_TEXT_SIZE) magnitude = LARGEST_TEXT_SIZE; // saturates: later digits only grow it
     }
     bool negative = value.size > 0 && value.data[0] == '-';
     if (negative || magnitude == 0) return 0;
-    return magnitude < MIN_FONT_SIZE ? MIN_FONT_SIZE : magnitude;
+    return magnitude < SMALLEST_TEXT_SIZE ? SMALLEST_TEXT_SIZE : magnitude;
 }
 
 static i64 saturating_add(i64 a, i64 b) {

@@ -9,6 +9,9 @@
 // surrogate, a code past U+10FFFF), so that the caller can take one byte
 // as one invalid character.
 u32 utf8_decode(const u8 *bytes, u64 size, u32 *code);
+inline u32 utf8_decode(const char *bytes, u64 size, u32 *code) {
+    return utf8_decode((const u8 *)bytes, size, code);
+}
 // The greatest offset at most `offset` that no continuation byte stands at,
 // going back three bytes at most: where a cut keeps characters whole.
 u64 utf8_boundary_at_or_before(Str text, u64 offset);

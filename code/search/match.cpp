@@ -15,33 +15,6 @@
 
 // Unicode ----------------------------------------------------------------------
 
-u32 utf8_decode(const char *bytes, u64 size, u32 *code_point) {
-    if (size == 0) return 0;
-    const u8 *b = (const u8 *)bytes;
-    u32 length, value, smallest;
-    if (b[0] < 0x80) {
-        *code_point = b[0];
-        return 1;
-    }
-    if (b[0] >= 0xC2 && b[0] <= 0xDF) {
-        length = 2, value = b[0] & 0x1Fu, smallest = 0x80;
-    } else if ((b[0] & 0xF0) == 0xE0) {
-        length = 3, value = b[0] & 0x0Fu, smallest = 0x800;
-    } else if (b[0] >= 0xF0 && b[0] <= 0xF4) {
-        length = 4, value = b[0] & 0x07u, smallest = 0x10000;
-    } else {
-        return 0;
-    }
-    if (size < length) return 0;
-    for (u32 i = 1; i < length; i++) {
-        if ((b[i] & 0xC0) != 0x80) return 0;
-        value = value << 6 | (b[i] & 0x3Fu);
-    }
-    if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-    *code_point = value;
-    return length;
-}
-
 static u32 utf8_encode(u32 code_point, u8 *out) {
     if (code_point < 0x80) {
         out[0] = (u8)code_point;

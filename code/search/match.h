@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/base.h"
+#include "foundation/utf8.h"
 
 enum IgnoreCase : u8 {
     IGNORE_CASE_NO,    // exact case
@@ -20,9 +21,6 @@ struct MatchOptions {
 
 // Unicode ------------------------------------------------------------------
 
-// The valid UTF-8 character at the start of the size bytes: its length (1 to
-// 4) with its code point, or 0 when the bytes there are not valid UTF-8.
-u32 utf8_decode(const char *bytes, u64 size, u32 *code_point);
 u32 fold_case(u32 code_point); // simple case folding; itself when it has none
 bool is_word_char(u32 code_point);
 bool is_upper_case(u32 code_point);

@@ -190,11 +190,7 @@ static bool toggle_of_key(u32 key, MatchToggle *toggle) {
     }
 }
 
-
-// Never past the point where the last row is at the bottom.
 // Zooming changes the size of all text for the running session.
-const i32 SMALLEST_TEXT_SIZE = 6;
-const i32 LARGEST_TEXT_SIZE = 200;
 
 static void zoom_text(i32 size) {
     size = size < SMALLEST_TEXT_SIZE ? SMALLEST_TEXT_SIZE : size > LARGEST_TEXT_SIZE ? LARGEST_TEXT_SIZE : size;

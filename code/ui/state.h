@@ -8,6 +8,11 @@
 #include "render/text.h"
 #include "search/search.h"
 
+// Every text size, set or zoomed to, stays within these: smaller ones could
+// not be read and larger ones cost seconds of rasterising per glyph.
+const i32 SMALLEST_TEXT_SIZE = 6;
+const i32 LARGEST_TEXT_SIZE = 200;
+
 // Text metrics and options, filled by the application from its settings
 // before the first frame; the defaults are those of an empty settings file.
 struct UiSettings {

@@ -1,12 +1,10 @@
-// UTF-8 decoding: both decoders (the text layout's and the matcher's) agree
-// with a plain reading of the rules on every byte sequence, and a cut at a
-// character boundary never lands inside a character.
+// UTF-8 decoding agrees with a plain reading of the rules on every byte
+// sequence, and a cut at a character boundary never lands inside a character.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
 
 #include "foundation/utf8.h"
-#include "search/match.h"
 
 // The rules as written: lead byte, continuation bytes, then the range.
 static u32 plain_decode(const u8 *bytes, u64 size, u32 *code) {
@@ -39,12 +37,11 @@ static bool is_continuation(u8 byte) { return (byte & 0xC0) == 0x80; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (size_t at = 0; at <= size; at++) {
-        u32 expected_code = 0, code = 0, search_code = 0;
+        u32 expected_code = 0, code = 0;
         u32 expected = plain_decode(data + at, size - at, &expected_code);
         u32 length = utf8_decode(data + at, size - at, &code);
-        u32 search_length = utf8_decode((const char *)data + at, size - at, &search_code);
-        if (length != expected || search_length != expected) abort();
-        if (expected && (code != expected_code || search_code != expected_code)) abort();
+        if (length != expected) abort();
+        if (expected && code != expected_code) abort();
     }
     Str text = {size, (char *)data};
     for (u64 offset = 0; offset <= size + 1; offset++) {
