@@ -2,7 +2,8 @@
 // vorrex-search [OPTIONS] -e PATTERN FOLDER
 //
 // Runs the program's folder search once and prints every match row in result
-// order as PATH:ROW:COLUMN:TEXT, the form editors read as a list of places.
+// order as PATH:ROW:COLUMN:TEXT, the form editors read as a list of places,
+// each file's rows as soon as every earlier file's are printed.
 // Ignore files and binary files are skipped unless --no-ignore and -a say
 // otherwise; -g patterns (the file filter's syntax, "!" to exclude) narrow
 // the files searched.
@@ -13,7 +14,8 @@
 
 #include "platform/os.h"
 #include "search/search.h"
-#include "search/worker.h"
+#include "search/scan.h"
+#include "search/walk.h"
 
 // What the command line asks for.
 struct Invocation {
@@ -85,6 +87,14 @@ static bool file_glob(Invocation *call, const char *value) {
     return true;
 }
 
+// 0: one per usable core.
+static bool threads(Invocation *call, const char *value) {
+    u64 count;
+    if (!parse_size(value, &count) || count > 0xFFFFFFFFull) return false;
+    call->options.threads = (u32)count;
+    return true;
+}
+
 // The options, in the order the usage line lists them. A short name may be
 // bundled with others ("-iw"); an option with a value takes the rest of its
 // argument or else the next one ("-ePATTERN", "-e PATTERN").
@@ -104,10 +114,11 @@ static const OptionSpec OPTIONS[] = {
     {'a', "--text", nullptr, binary_as_text},
     {'g', "--glob", "GLOB", file_glob},
     {0, "--max-file-size", "BYTES", max_file_size},
+    {'j', "--threads", "N", threads},
 };
 
 static int usage_error() {
-    fputs("usage: vorrex-search [-i|-S] [-w] [--no-ignore] [-a] [-g GLOB]... [--max-file-size BYTES] FOLDER QUERY"
+    fputs("usage: vorrex-search [-i|-S] [-w] [--no-ignore] [-a] [-g GLOB]... [--max-file-size BYTES] [-j N] FOLDER QUERY"
           " | [OPTIONS] -e PATTERN FOLDER\n",
           stderr);
     return 2;
@@ -158,32 +169,69 @@ static int parse_options(int argc, char **argv, Invocation *call) {
     return next;
 }
 
-// Rows are gathered in one buffer and written in large pieces.
-static char output[1 << 16];
-static u64 output_used = 0;
+// Rows are printed as each file's turn in the walk order comes, gathered in
+// one buffer and written in large pieces; nothing of a printed row is kept.
+struct Printer {
+    u64 typed_size;      // bytes of FOLDER as typed: its backslashes print as "/"
+    StrBuf file_path;    // the current file's path as printed
+    Arena row_arena;     // the current row's text
+    u64 printed;
+    u64 used;
+    char output[1 << 20];
+};
 
-static void flush_output() {
-    fwrite(output, 1, output_used, stdout);
-    output_used = 0;
+static void flush_output(Printer *printer) {
+    fwrite(printer->output, 1, printer->used, stdout);
+    printer->used = 0;
 }
 
-static void write_bytes(const char *bytes, u64 size) {
-    if (output_used + size > sizeof(output)) flush_output();
-    if (size > sizeof(output)) {
+static void write_bytes(Printer *printer, const char *bytes, u64 size) {
+    if (printer->used + size > sizeof(printer->output)) flush_output(printer);
+    if (size > sizeof(printer->output)) {
         fwrite(bytes, 1, size, stdout);
         return;
     }
-    memcpy(output + output_used, bytes, size);
-    output_used += size;
+    memcpy(printer->output + printer->used, bytes, size);
+    printer->used += size;
 }
 
-static void write_number(u32 value) {
-    char digits[10];
+static void write_number(Printer *printer, u64 value) {
+    char digits[20];
     u32 at = sizeof(digits);
     do digits[--at] = (char)('0' + value % 10);
     while ((value /= 10) != 0);
-    write_bytes(digits + at, sizeof(digits) - at);
+    write_bytes(printer, digits + at, sizeof(digits) - at);
 }
+
+static void print_file(void *context, Str folder, Str name) {
+    Printer *printer = (Printer *)context;
+    strbuf_set(&printer->file_path, folder);
+    u64 typed = folder.size < printer->typed_size ? folder.size : printer->typed_size;
+    for (u64 i = 0; i < typed; i++) {
+        if (printer->file_path.data[i] == '\\') printer->file_path.data[i] = '/';
+    }
+    strbuf_append(&printer->file_path, 1, "/");
+    strbuf_append(&printer->file_path, name.size, name.data);
+}
+
+static void print_row(void *context, const FoundRow &row) {
+    Printer *printer = (Printer *)context;
+    arena_reset(&printer->row_arena);
+    Str text = row_text(&printer->row_arena, row.window, 0, true, nullptr);
+    write_bytes(printer, printer->file_path.data, printer->file_path.size);
+    write_bytes(printer, ":", 1);
+    write_number(printer, row.row);
+    write_bytes(printer, ":", 1);
+    write_number(printer, row.column);
+    write_bytes(printer, ":", 1);
+    write_bytes(printer, text.data, text.size);
+    write_bytes(printer, "\n", 1);
+    printer->printed++;
+}
+
+static void pass_over(void *, SkipReason) {}
+
+static Printer printer;
 
 int main(int argc, char **argv) {
     argv = os_utf8_arguments(argc, argv);
@@ -201,36 +249,21 @@ int main(int argc, char **argv) {
     if (!os_folder_id(folder, &id)) return fail("vorrex-search: FOLDER is not a folder\n");
 
     call.options.rows_as_printed = true;
-    search_run_now(folder, query, call.options);
-
-    u64 printed = 0;
-    results_begin_read();
-    Str message;
-    u64 offset;
-    if (result_query_error(&message, &offset)) {
-        fprintf(stderr, "vorrex-search: invalid pattern at offset %llu: %s\n", (unsigned long long)offset, message.data);
-        results_end_read();
+    Arena arena = arena_create(1000000); // the matcher's literal and the walk's folders
+    SearchTask task = {folder, Matcher{}, call.options, nullptr, SearchOutput{&printer, print_file, print_row, pass_over}};
+    MatchError error;
+    if (!matcher_compile(&arena, query, call.options.match, &task.matcher, &error)) {
+        fprintf(stderr, "vorrex-search: invalid pattern at offset %llu: %s\n", (unsigned long long)error.offset,
+                error.message);
         return 2;
     }
-    u64 count = result_line_count();
-    for (u64 i = 0; i < count; i++) {
-        const ResultLine *line = result_line(i);
-        if (line->is_file_header) continue;
-        const ResultFile *file = result_file(line->file_index);
-        write_bytes(file->folder.data, file->folder.size);
-        write_bytes("/", 1);
-        write_bytes(file->name.data, file->name.size);
-        write_bytes(":", 1);
-        write_number(line->row);
-        write_bytes(":", 1);
-        write_number(line->column);
-        write_bytes(":", 1);
-        write_bytes(line->text.data, line->text.size);
-        write_bytes("\n", 1);
-        printed++;
-    }
-    results_end_read();
-    flush_output();
+    static const std::atomic<u8> never_stopped{0};
+    task.stop = &never_stopped;
+    printer.typed_size = folder.size;
+    printer.file_path = strbuf_create(1024);
+    printer.row_arena = arena_create(4096);
+    search_tree(task, &arena);
+    flush_output(&printer);
     fflush(stdout);
-    return printed ? 0 : 1;
+    return printer.printed ? 0 : 1;
 }

@@ -2,6 +2,8 @@
 // with "/" separators; each system's files below this folder implement it.
 #pragma once
 
+#include <atomic>
+
 #include "foundation/base.h"
 #include "foundation/heap.h"
 #include "platform/canvas.h"
@@ -118,6 +120,13 @@ void os_show_window(OsWindow *window, bool show);
 void os_center_window(OsWindow *window, const MonitorInfo *monitor);
 // Handles every waiting message without ever blocking; returns how many.
 u32 os_pump_messages();
+// Main thread: sleeps until a message waits, os_wake_main_thread is called
+// or timeout_ms passes (OS_WAIT_FOREVER: no limit). A wake given before the
+// wait begins ends the next wait at once.
+void os_wait_for_messages(u32 timeout_ms);
+// Any thread: ends the main thread's wait for messages. Nothing happens
+// before a window exists.
+void os_wake_main_thread();
 void os_present_canvas(OsWindow *window);
 // 0 none (hides), 1 arrow, 2 hand, 3 wait, 4 text beam, 5 cross,
 // 6 not-allowed, 7 help, 8 move, 9 west-east, 10 north-south,
@@ -177,6 +186,22 @@ enum : u8 {
 // per entry, and limits on sizes are left to os_read_file_up_to.
 typedef bool (*OsEntryCallback)(void *context, Str folder, Str name, u64 size, u8 kind);
 void os_list_folder(Str folder, OsEntryCallback callback, void *context);
+
+// A regular file opened for reading block by block. Only a path that a
+// listing reported as OS_ENTRY_FILE is given: the open itself does not ask
+// first, and a file that turns out not to be a regular file (it was swapped
+// since the listing) is closed again unread.
+struct OsFile {
+    i64 handle;
+    u64 size; // when opened
+};
+// False when the file cannot be opened, is not a regular file or is larger
+// than max_size (0: no limit; then *too_large is set).
+bool os_open_file(Str path, u64 max_size, OsFile *file, bool *too_large);
+// Up to size bytes from where the last read ended; fewer only at the end
+// of the file; 0 at its end or on failure.
+u64 os_read_block(OsFile *file, void *bytes, u64 size);
+void os_close_file(OsFile *file);
 
 // Identity of a folder on its volume, to recognise one reached twice
 // through links or junctions.
@@ -257,6 +282,17 @@ struct OsThread {
     void *handle;
 };
 OsThread *os_start_thread(OsThreadRoutine routine, u64 argument);
+
+// The processors this process may run on (its affinity and, on Linux, a
+// cgroup CPU quota); at least 1.
+u32 os_usable_cores();
+
+// Sleeping on a 32-bit word (a futex on Linux, WaitOnAddress on Windows):
+// os_wait_word returns once the word no longer holds expected, after an
+// os_wake_word, after timeout_ms, or spuriously; callers check again.
+static const u32 OS_WAIT_FOREVER = 0xFFFFFFFF;
+void os_wait_word(std::atomic<u32> *word, u32 expected, u32 timeout_ms);
+void os_wake_word(std::atomic<u32> *word); // every waiter
 
 // The first record of the monitor table; filled once, on the main thread.
 MonitorInfo *os_get_monitors();

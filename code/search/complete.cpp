@@ -24,7 +24,7 @@ bool collect_completion(void *context, Str folder, Str name, u64 size, u8 kind) 
     if (kind != OS_ENTRY_FOLDER) return true;
     Str copy = str_copy(listing->arena, name);
     append_completion(starts_with_ignoring_ascii_case(name, listing->prefix), copy);
-    needs_redraw.store(1, std::memory_order_release);
+    search_request_redraw();
     return true;
 }
 

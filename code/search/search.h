@@ -44,6 +44,7 @@ struct SearchOptions {
     // Rows as the command line prints them: the line's first 400 bytes,
     // tabs as spaces; else the part around the match, tabs kept.
     bool rows_as_printed = false;
+    u32 threads = 0;              // threads that read and scan files; 0: one per usable core
 };
 
 // Interface thread: after every change of the path or query text. Publishes

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/os.h"
+#include "search/scan.h"
 
 std::atomic<u8> search_running{0};
 std::atomic<u8> needs_redraw{0};
@@ -212,4 +213,65 @@ bool result_query_error(Str *message, u64 *offset) {
     *message = str_from_cstr(query_error.message);
     *offset = query_error.offset;
     return true;
+}
+
+// Writing findings ------------------------------------------------------------
+
+void search_request_redraw() {
+    if (needs_redraw.exchange(1, std::memory_order_acq_rel) == 0) os_wake_main_thread();
+}
+
+// The folder a ResultFile shows: backslashes typed into the searched folder
+// become "/". Below it, names come from the system, where a backslash (if
+// the system allows one) is part of a name and is kept.
+static Str reported_folder(StoreWriter *writer, Str folder) {
+    if (writer->folder_source.data && str_equal(writer->folder_source, folder)) return writer->folder_shown;
+    Str shown = str_copy(writer->arena, folder);
+    u64 typed = shown.size < writer->typed_size ? shown.size : writer->typed_size;
+    for (u64 i = 0; i < typed; i++) {
+        if (shown.data[i] == '\\') shown.data[i] = '/';
+    }
+    writer->folder_source = str_copy(writer->arena, folder);
+    writer->folder_shown = shown;
+    return shown;
+}
+
+static void write_file(void *context, Str folder, Str name) {
+    StoreWriter *writer = (StoreWriter *)context;
+    ResultFile file = {reported_folder(writer, folder), str_copy(writer->arena, name)};
+    writer->header_added = false;
+    if (!append_result_file(file, &writer->file_index)) writer->file_index = UINT32_MAX;
+}
+
+static void write_row(void *context, const FoundRow &found) {
+    StoreWriter *writer = (StoreWriter *)context;
+    if (writer->file_index == UINT32_MAX) return;
+    if (!writer->header_added) {
+        ResultLine header = {};
+        header.is_file_header = 1;
+        header.file_index = writer->file_index;
+        append_result_line(header);
+        writer->header_added = true;
+    }
+    ResultLine line = {};
+    line.file_index = writer->file_index;
+    line.row = (u32)found.row;
+    line.column = (u32)found.column;
+    line.byte = (u32)found.byte;
+    u64 dropped;
+    line.text = row_text(writer->arena, found.window, 0, false, &dropped);
+    line.text_cut = found.window_start > 0;
+    row_match_span(dropped, line.text.size, found.column - 1 - found.window_start, found.match_size, &line.match_start,
+                   &line.match_size);
+    append_result_line(line);
+    search_request_redraw();
+}
+
+static void write_skipped(void *context, SkipReason reason) {
+    (void)context;
+    count_skipped_file(reason);
+}
+
+SearchOutput store_writer_output(StoreWriter *writer) {
+    return SearchOutput{writer, write_file, write_row, write_skipped};
 }

@@ -3,6 +3,7 @@
 
 #include "foundation/base.h"
 #include "search/search.h"
+#include "search/walk.h"
 
 // Interface thread, when it raises a request: hides the rows shown so far
 // (only the latest request's rows are shown) and returns the request's
@@ -32,3 +33,18 @@ void publish_memory_kept(u64 bytes);
 // The query of the taken request was refused; cleared when the next one is
 // taken.
 void publish_query_error(const MatchError &error);
+
+// Raises needs_redraw and wakes the interface's wait when it was not raised.
+void search_request_redraw();
+
+// Hands a search's findings to the stores: a ResultFile for every opened
+// file, a header row before its first match row, row texts in the arena.
+struct StoreWriter {
+    Arena *arena;
+    u64 typed_size;  // bytes of the searched folder as typed
+    Str folder_source; // the last file's folder as the walk gave it
+    Str folder_shown;  // and as its ResultFile shows it, shared by a folder's files
+    u32 file_index;
+    bool header_added;
+};
+SearchOutput store_writer_output(StoreWriter *writer);

@@ -1,69 +1,37 @@
 // The folder walk and the matching of files.
 #include "search/walk.h"
 
+#include <cstring>
+
 #include "platform/os.h"
-#include "search/ignore.h"
-#include "search/scan.h"
-#include "search/stores.h"
 
-static bool new_request_raised() { return search_requested.load(std::memory_order_acquire) != 0; }
+static bool stop_raised(const std::atomic<u8> *stop) { return stop->load(std::memory_order_acquire) != 0; }
 
-// Matching files -------------------------------------------------------------
-
-// The folder a ResultFile shows: backslashes typed into the searched folder
-// become "/". Below it, names come from the system, where a backslash (if
-// the system allows one) is part of a name and is kept. The files of one
-// folder share one copy.
-static Str reported_folder(Walk *walk, Str folder) {
-    if (folder.data == walk->folder_source.data && folder.size == walk->folder_source.size) return walk->folder_copy;
-    Str copy = str_copy(walk->arena, folder);
-    u64 typed = copy.size < walk->top.size ? copy.size : walk->top.size;
-    for (u64 i = 0; i < typed; i++) {
-        if (copy.data[i] == '\\') copy.data[i] = '/';
-    }
-    walk->folder_source = folder;
-    walk->folder_copy = copy;
-    return copy;
+bool file_path_set(FilePath *path, Str folder, Str name) {
+    if (folder.size + 1 + name.size >= sizeof(path->text)) return false;
+    memcpy(path->text, folder.data, folder.size);
+    path->text[folder.size] = '/';
+    memcpy(path->text + folder.size + 1, name.data, name.size);
+    path->size = folder.size + 1 + name.size;
+    path->folder_size = folder.size;
+    path->text[path->size] = 0;
+    return true;
 }
 
-struct FileScan {
-    Arena *arena;
-    bool rows_as_printed;
-    Str contents;
-    u32 file_index;
-    bool header_added;
-};
+// Walking folders --------------------------------------------------------------
 
-static void add_match_row(void *context, u64 match, u64 match_size, u64 line_start, u64 line_end, u64 row) {
-    FileScan *scan = (FileScan *)context;
-    if (!scan->header_added) {
-        ResultLine header = {};
-        header.is_file_header = 1;
-        header.file_index = scan->file_index;
-        append_result_line(header);
-        scan->header_added = true;
+static bool is_on_walk_path(const Walk *walk, OsFileId id) {
+    for (u64 i = 0; i < walk->ancestors.count; i++) {
+        OsFileId *above = array_at<OsFileId>(walk->ancestors, i);
+        if (above->volume == id.volume && above->file == id.file) return true;
     }
-    ResultLine line = {};
-    line.file_index = scan->file_index;
-    line.row = (u32)row;
-    line.column = (u32)(match - line_start + 1);
-    line.byte = (u32)match;
-    Str whole = {line_end - line_start, scan->contents.data + line_start};
-    u64 from = scan->rows_as_printed ? 0 : row_window_start(whole, match - line_start, match - line_start + match_size);
-    u64 dropped;
-    line.text = row_text(scan->arena, whole, from, scan->rows_as_printed, &dropped);
-    line.text_cut = from > 0;
-    row_match_span(dropped, line.text.size, match - line_start, match_size, &line.match_start, &line.match_size);
-    append_result_line(line);
-    needs_redraw.store(1, std::memory_order_release);
+    return false;
 }
 
 static Str join_path(Arena *arena, Str folder, Str name) {
     Str parts[] = {folder, S("/"), name, Str{0, nullptr}};
     return str_join(arena, parts);
 }
-
-// Which entries are searched ----------------------------------------------------
 
 // Whether the ignore rules or the file filter leave the entry at path out.
 // *included: whether the filter takes in everything below it (folders).
@@ -82,46 +50,6 @@ static bool left_out(const Walk *walk, Str path, Str name, bool is_folder, bool 
     return !is_folder && walk->filter_has_plain && !*included;
 }
 
-bool match_file(void *context, Str folder, Str name, u64 size, u8 kind) {
-    Walk *walk = (Walk *)context;
-    if (new_request_raised()) return false;
-    if (kind != OS_ENTRY_FILE) return true;
-    Str path = join_path(walk->arena, folder, name);
-    bool included;
-    if (path.data && left_out(walk, path, name, false, &included)) {
-        count_skipped_file(SKIPPED_IGNORED);
-        return true;
-    }
-    // Where listings carry sizes this spares opening a file that is too
-    // large; the read applies the limit to the opened file in any case.
-    u64 limit = walk->options.max_file_size;
-    bool too_large = limit > 0 && size > limit;
-    FileScan scan = {walk->arena, walk->options.rows_as_printed};
-    if (!too_large && path.data) scan.contents = os_read_file_up_to(path, limit, &too_large);
-    if (!scan.contents.data) {
-        count_skipped_file(too_large ? SKIPPED_TOO_LARGE : SKIPPED_UNREADABLE);
-        return true;
-    }
-    if (walk->options.skip_binary_files && looks_binary(scan.contents)) {
-        count_skipped_file(SKIPPED_BINARY);
-    } else {
-        ResultFile file = {reported_folder(walk, folder), str_copy(walk->arena, name)};
-        if (append_result_file(file, &scan.file_index)) scan_lines(walk->matcher, scan.contents, add_match_row, &scan);
-    }
-    os_free_file(&scan.contents);
-    return true;
-}
-
-// Walking folders --------------------------------------------------------------
-
-static bool is_on_walk_path(const Walk *walk, OsFileId id) {
-    for (u64 i = 0; i < walk->ancestors.count; i++) {
-        OsFileId *above = array_at<OsFileId>(walk->ancestors, i);
-        if (above->volume == id.volume && above->file == id.file) return true;
-    }
-    return false;
-}
-
 // A folder's entries are gathered first and handled once its listing is
 // complete, since its ignore files and its .git must be known before any
 // entry is judged; each folder is still listed once, its files handled
@@ -129,7 +57,6 @@ static bool is_on_walk_path(const Walk *walk, OsFileId id) {
 struct ListedEntry {
     Str name;
     u64 size;
-    u8 kind;
     ListedEntry *next;
 };
 
@@ -143,18 +70,38 @@ struct Listing {
 static bool keep_entry(void *context, Str folder, Str name, u64 size, u8 kind) {
     (void)folder;
     Listing *listing = (Listing *)context;
-    if (new_request_raised()) return false;
+    if (stop_raised(listing->walk->stop)) return false;
     listing->marks |= ignore_mark_of(name);
     if (kind == OS_ENTRY_OTHER) return true;
     Arena *arena = listing->walk->arena;
     ListedEntry *kept = (ListedEntry *)arena_alloc_aligned(arena, sizeof(ListedEntry), alignof(ListedEntry));
     Str copy = str_copy(arena, name);
     if (!kept || !copy.data) return true;
-    *kept = ListedEntry{copy, size, kind, nullptr};
+    *kept = ListedEntry{copy, size, nullptr};
     ListedEntry ***tail = kind == OS_ENTRY_FOLDER ? &listing->folders_tail : &listing->files_tail;
     **tail = kept;
     *tail = &kept->next;
     return true;
+}
+
+static bool visit_file(Walk *walk, Str folder, const ListedEntry &file) {
+    Str path = join_path(walk->arena, folder, file.name);
+    bool included;
+    bool ignored = path.data && left_out(walk, path, file.name, false, &included);
+    return walk->visit(walk->visit_context, folder, file.name, file.size, ignored);
+}
+
+static void walk_folder(Walk *walk, Str folder, const FolderSelection *above, bool filter_included);
+
+static bool visit_subfolder(Walk *walk, Str folder, const ListedEntry &subfolder) {
+    Str path = join_path(walk->arena, folder, subfolder.name);
+    if (!path.data) return true;
+    bool included;
+    if (left_out(walk, path, subfolder.name, true, &included)) {
+        return walk->visit(walk->visit_context, folder, subfolder.name, 0, true);
+    }
+    walk_folder(walk, path, walk->selection, included);
+    return !stop_raised(walk->stop);
 }
 
 // A folder's files, then its subfolders. A folder reached again through a
@@ -176,43 +123,20 @@ static void walk_folder(Walk *walk, Str folder, const FolderSelection *above, bo
     }
     const FolderSelection *outer = walk->selection;
     walk->selection = &here;
-    bool going = true;
+    bool going = !stop_raised(walk->stop);
     for (ListedEntry *file = listing.files; file && going; file = file->next) {
-        going = match_file(walk, folder, file->name, file->size, file->kind);
+        going = visit_file(walk, folder, *file) && !stop_raised(walk->stop);
     }
     for (ListedEntry *subfolder = listing.folders; subfolder && going; subfolder = subfolder->next) {
-        going = walk_subfolder(walk, folder, subfolder->name, 0, OS_ENTRY_FOLDER);
+        going = visit_subfolder(walk, folder, *subfolder);
     }
     walk->selection = outer;
     walk->ancestors.count = depth - 1;
 }
 
-bool walk_subfolder(void *context, Str folder, Str name, u64 size, u8 kind) {
-    Walk *walk = (Walk *)context;
-    (void)size;
-    if (new_request_raised()) return false;
-    if (kind != OS_ENTRY_FOLDER) return true;
-    Str path = join_path(walk->arena, folder, name);
-    if (!path.data) return true;
-    bool included;
-    if (left_out(walk, path, name, true, &included)) {
-        count_skipped_file(SKIPPED_IGNORED);
-        return true;
-    }
-    walk_folder(walk, path, walk->selection, included);
-    return true;
-}
-
-void walk_search(Walk *walk, Str folder, Str query, const SearchOptions &options) {
-    matcher_release(&walk->matcher);
-    MatchError error;
-    if (!matcher_compile(walk->arena, query, options.match, &walk->matcher, &error)) {
-        publish_query_error(error);
-        return;
-    }
+void walk_tree(Walk *walk, Str top, const SearchOptions &options) {
     walk->options = options;
-    walk->top = folder;
-    walk->folder_source = Str{0, nullptr};
+    walk->top = top;
     if (!walk->ancestors.data) walk->ancestors = array_create(sizeof(OsFileId), 64);
     walk->ancestors.count = 0;
     bool fold_case = os_file_names_fold_case();
@@ -220,5 +144,69 @@ void walk_search(Walk *walk, Str folder, Str query, const SearchOptions &options
     walk->filter = ignore_compile_list(walk->arena, options.file_filter, fold_case);
     walk->filter_has_plain = filter_has_plain(walk->filter);
     walk->selection = nullptr;
-    walk_folder(walk, folder, nullptr, false);
+    walk_folder(walk, top, nullptr, false);
+}
+
+// Matching files -------------------------------------------------------------
+
+bool scanner_prepare(Scanner *scanner, u64 block, const Matcher &matcher) {
+    scanner->keep_limit = block_scan_keep_limit(matcher);
+    u64 needed = block + scanner->keep_limit;
+    scanner->block = block;
+    if (scanner->capacity < needed) {
+        if (scanner->buffer) os_free(scanner->buffer);
+        scanner->buffer = needed <= 0xFFFFFFFFull ? (char *)os_alloc((u32)needed) : nullptr;
+        scanner->capacity = scanner->buffer ? needed : 0;
+        if (!scanner->buffer) return false;
+    }
+    return match_scratch_create(matcher, &scanner->scratch);
+}
+
+void scanner_finish(Scanner *scanner) { match_scratch_free(&scanner->scratch); }
+
+struct FileRows {
+    const SearchOutput *sink;
+};
+
+static void hand_over_row(void *context, u64 match, u64 match_size, u64 line_start, Str window, u64 window_start,
+                          u64 row) {
+    const SearchOutput *sink = ((FileRows *)context)->sink;
+    sink->row(sink->context, FoundRow{row, match - line_start + 1, match, match_size, window, window_start});
+}
+
+void scan_file(Scanner *scanner, const SearchTask &task, const FilePath &path, u64 listed_size,
+               const SearchOutput &sink) {
+    u64 limit = task.options.max_file_size;
+    if (limit && listed_size > limit) {
+        sink.skipped(sink.context, SKIPPED_TOO_LARGE);
+        return;
+    }
+    OsFile file;
+    bool too_large = false;
+    if (!os_open_file(Str{path.size, (char *)path.text}, limit, &file, &too_large)) {
+        sink.skipped(sink.context, too_large ? SKIPPED_TOO_LARGE : SKIPPED_UNREADABLE);
+        return;
+    }
+    FileRows rows = {&sink};
+    BlockScan scan;
+    block_scan_begin(&scan, scanner->keep_limit, task.options.rows_as_printed);
+    u64 kept = 0;
+    for (bool first = true;; first = false) {
+        u64 got = os_read_block(&file, scanner->buffer + kept, scanner->block);
+        bool last = got < scanner->block;
+        if (first) {
+            // The binary test looks at the file's first bytes.
+            if (task.options.skip_binary_files && looks_binary(Str{got, scanner->buffer})) {
+                sink.skipped(sink.context, SKIPPED_BINARY);
+                break;
+            }
+            sink.file(sink.context, file_path_folder(path), file_path_name(path));
+        }
+        u64 keep = block_scan(&scan, task.matcher, scanner->scratch, Str{kept + got, scanner->buffer}, last,
+                              hand_over_row, &rows);
+        if (last || stop_raised(task.stop)) break;
+        memmove(scanner->buffer, scanner->buffer + kept + got - keep, keep);
+        kept = keep;
+    }
+    os_close_file(&file);
 }

@@ -1,12 +1,61 @@
-// The folder walk and the matching of its files: every file below a folder
-// is read and scanned, a folder's files before its subfolders, depth first,
-// in listing order, and each matching line is appended to the result stores.
+// The folder walk and the matching of its files: every file below a folder,
+// a folder's files before its subfolders, depth first, in listing order, is
+// read in blocks and scanned, and its rows go to the search's output.
 #pragma once
 
+#include <atomic>
+
 #include "foundation/base.h"
-#include "search/match.h"
+#include "search/ignore.h"
 #include "search/ignore_files.h"
+#include "search/scan.h"
 #include "search/search.h"
+
+// One row found, handed over in walk order.
+struct FoundRow {
+    u64 row;    // 1-based line number
+    u64 column; // 1-based byte position of the match in its line
+    u64 byte;   // 0-based offset of the match in the file
+    u64 match_size;
+    Str window;        // the bytes of its line a row is made from (see LineFound),
+    u64 window_start;  // from here in the line; valid during the call
+};
+
+// Where a search's findings go, in walk order: each file that could be
+// opened, then its rows, or why a file was passed over. The calls of one
+// search never overlap; with several scanning threads they come from one
+// thread after another.
+struct SearchOutput {
+    void *context;
+    void (*file)(void *context, Str folder, Str name);
+    void (*row)(void *context, const FoundRow &row);
+    void (*skipped)(void *context, SkipReason reason);
+};
+
+// One search: what to look for, where, and where the findings go.
+struct SearchTask {
+    Str top; // the searched folder
+    Matcher matcher; // compiled
+    SearchOptions options;
+    // Once raised, the search ends within a file's block and findings may
+    // be dropped.
+    const std::atomic<u8> *stop;
+    SearchOutput output;
+};
+
+// A file's path, its folder and name within it, in fixed room, so that
+// neither the walk nor the scanning threads allocate per file.
+static const u64 FILE_PATH_CAPACITY = 4096;
+struct FilePath {
+    u64 size, folder_size;
+    char text[FILE_PATH_CAPACITY];
+};
+// False when folder + "/" + name does not fit.
+bool file_path_set(FilePath *path, Str folder, Str name);
+inline Str file_path_folder(const FilePath &path) { return Str{path.folder_size, (char *)path.text}; }
+inline Str file_path_name(const FilePath &path) {
+    return Str{path.size - path.folder_size - 1, (char *)path.text + path.folder_size + 1};
+}
 
 // What decides which entries of a folder are searched: the ignore rules in
 // force there, and whether one of the folders down to it matched a plain
@@ -16,29 +65,54 @@ struct FolderSelection {
     bool filter_included;
 };
 
-// The state of one walk, passed to every step, so walks share nothing.
+// The walk. visit is called for every regular file in walk order (with
+// the size the listing gives, 0 where it gives none), and with ignored set
+// for each file or folder that the ignore rules or the file filter leave
+// out; false stops the walk, as does a raised stop.
+typedef bool (*FileVisit)(void *context, Str folder, Str name, u64 size, bool ignored);
 struct Walk {
-    Arena *arena;       // paths, folder and name copies, row texts
-    Matcher matcher;    // the query, compiled
+    Arena *arena; // folder paths, listed names and ignore files
+    const std::atomic<u8> *stop;
+    FileVisit visit;
+    void *visit_context;
     SearchOptions options;
-    Str top;            // the searched folder as the request gave it
-    Array ancestors;    // OsFileId of every folder on the current walk path
-    Str folder_source;  // the last folder a file was recorded for
-    Str folder_copy;    // and the copy its ResultFiles share
+    Str top;
+    Array ancestors;            // OsFileId of every folder on the current walk path
     IgnoreFiles ignore_files;   // the ignore files read, in the walk's arena
     IgnoreRules filter;         // the file filter, compiled
     bool filter_has_plain;
     const FolderSelection *selection; // the folder whose entries are being handled
 };
+void walk_tree(Walk *walk, Str top, const SearchOptions &options);
 
-// Walks folder and appends the rows of its files; stops early when a new
-// request is raised. A query the matcher refuses (an invalid pattern) is
-// published instead and nothing is walked. The walk's ancestors are kept
-// from walk to walk.
-void walk_search(Walk *walk, Str folder, Str query, const SearchOptions &options);
+// One scanning thread's read buffer, reused from file to file, and what it
+// needs to match.
+struct Scanner {
+    char *buffer;
+    u64 capacity;
+    u64 block;     // bytes read at a time
+    u64 keep_limit;
+    MatchScratch scratch;
+};
+// Ready for a search with blocks of block bytes (and at least the block
+// scan's keep limit more room); false when memory runs out. Then
+// scanner_finish once the search ends.
+bool scanner_prepare(Scanner *scanner, u64 block, const Matcher &matcher);
+void scanner_finish(Scanner *scanner);
 
-// Entry callbacks for os_list_folder with a Walk as context; each stops the
-// listing when a new request has been raised. match_file reads and scans a
-// file; walk_subfolder walks into a subfolder, files first.
-bool match_file(void *walk, Str folder, Str name, u64 size, u8 kind);
-bool walk_subfolder(void *walk, Str folder, Str name, u64 size, u8 kind);
+// Opens the file, hands the opening and then its rows to sink, reading block
+// by block and checking task.stop between blocks; or hands over why it was
+// passed over: larger than the size limit (by the listed size, where the
+// listing gives one, without opening it), unreadable, or binary (a NUL in
+// its first bytes, when binary files are skipped).
+void scan_file(Scanner *scanner, const SearchTask &task, const FilePath &path, u64 listed_size,
+               const SearchOutput &sink);
+
+// The whole search: the walk on the calling thread and the files read and
+// scanned on task.options.threads threads (1: on the calling thread too);
+// returns once every finding has been handed over, or soon after stop.
+// One search at a time.
+void search_tree(const SearchTask &task, Arena *walk_arena);
+
+// After a stop was raised: scanning threads that sleep look at it at once.
+void search_wake_scanning_threads();

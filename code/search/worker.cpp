@@ -6,18 +6,22 @@
 
 #include "platform/os.h"
 #include "search/complete.h"
+#include "search/signal.h"
 #include "search/stores.h"
 #include "search/walk.h"
 
 std::atomic<u8> search_requested{1};
 
-// Every string of the current job: the texts of the request, paths, copies
-// of folder and file names and row texts. Reset when a request is taken.
+// Every string the stores point to: the texts of the request, copies of
+// folder and file names and row texts. Reset when a request is taken.
 static Arena search_arena;
 static const u64 SEARCH_ARENA_BLOCK = 50000000;
+// The walk's folder paths and the subfolders it has still to enter.
+static Arena walk_arena;
+static const u64 WALK_ARENA_BLOCK = 1000000;
 
-// The worker's walk; only its ancestor table outlives a job.
-static Walk search_walk;
+// Raised with every request; the worker sleeps on it.
+static Signal request_raised;
 
 struct SearchRequest {
     u64 sequence;
@@ -55,6 +59,8 @@ void search_request(Str path, Str query, const SearchOptions &options) {
     result_scroll.store(0, std::memory_order_release);
     needs_redraw.store(1, std::memory_order_release);
     search_requested.store(1, std::memory_order_release);
+    signal_notify(&request_raised);
+    search_wake_scanning_threads();
 }
 
 bool search_take_request(SearchJob *job) {
@@ -84,8 +90,19 @@ void run_search_job(const SearchJob &job) {
         i64 start = os_get_ticks();
         publish_search_state(SEARCH_RUNNING, 0);
         search_running.store(1, std::memory_order_release);
-        search_walk.arena = &search_arena;
-        walk_search(&search_walk, path, job.query, job.options);
+        if (!walk_arena.blocks) walk_arena = arena_create(WALK_ARENA_BLOCK);
+        arena_reset(&walk_arena);
+        // A query the matcher refuses (an invalid pattern) is published
+        // instead, and nothing is walked.
+        StoreWriter writer = {&search_arena, path.size};
+        SearchTask task = {path, Matcher{}, job.options, &search_requested, store_writer_output(&writer)};
+        MatchError error;
+        if (matcher_compile(&search_arena, job.query, job.options.match, &task.matcher, &error)) {
+            search_tree(task, &walk_arena);
+        } else {
+            publish_query_error(error);
+        }
+        matcher_release(&task.matcher);
         search_running.store(0, std::memory_order_release);
         publish_search_state(SEARCH_FINISHED, os_get_microseconds((u64)(os_get_ticks() - start)));
         return;
@@ -100,20 +117,17 @@ void search_run_now(Str path, Str query, const SearchOptions &options) {
     if (search_take_request(&taken)) run_search_job(taken);
 }
 
-static const u32 POLL_MS = 100;
-
 void search_worker(OsThread *thread) {
     (void)thread;
     for (;;) {
-        while (search_requested.load(std::memory_order_acquire) == 0) os_sleep_ms(POLL_MS);
+        signal_wait(&request_raised, [] { return search_requested.load(std::memory_order_acquire) != 0; });
         SearchJob taken;
         if (search_take_request(&taken)) {
             // Emptied stores and the end of a job (the searching frame goes
             // away) change the window even when no row was appended.
-            needs_redraw.store(1, std::memory_order_release);
+            search_request_redraw();
             run_search_job(taken);
-            needs_redraw.store(1, std::memory_order_release);
+            search_request_redraw();
         }
-        os_sleep_ms(POLL_MS);
     }
 }

@@ -8,7 +8,7 @@
 
 #include "../support/line_scans.h"
 
-static void ignore_line(void *, u64, u64, u64, u64, u64) {}
+static void ignore_line(void *, u64, u64, u64, Str, u64, u64) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider input(data, size);

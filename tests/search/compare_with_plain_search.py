@@ -52,6 +52,21 @@ def make_tree(root):
     os.symlink(b"missing", os.path.join(root, b"broken"))
     os.mkfifo(os.path.join(root, b"pipe"))
     os.mkfifo(os.path.join(root, b"deep/pipe"))
+    # Enough files and folders that several scanning threads interleave, with
+    # links, unreadable entries and files with many matching lines among them.
+    for f in range(400):
+        folder = b"many/%d/%d" % (f % 7, f % 13)
+        lines = b"".join(b"line %d needle %d\n" % (l, f) if (l + f) % 3 == 0 else b"plain %d\n" % l
+                         for l in range(f % 40))
+        put(folder + b"/file%d.txt" % f, lines)
+        if f % 50 == 0:
+            os.symlink(b"../../%d" % (f % 7), os.path.join(root, folder, b"link%d" % f))
+            os.symlink(b"nothing%d" % f, os.path.join(root, folder, b"broken%d" % f))
+    put(b"many/rows.txt", b"needle\n" * 20000)
+    put(b"many/locked/inside.txt", b"needle")
+    put(b"many/unreadable.txt", b"needle")
+    os.chmod(os.path.join(root, b"many/unreadable.txt"), 0)
+    os.chmod(os.path.join(root, b"many/locked"), 0)
 
 
 def row_text(line):
@@ -84,7 +99,10 @@ def plain_search(folder, query, limit, ancestors=(), out=None):
     key = (info.st_dev, info.st_ino)
     if key in ancestors:
         return out
-    entries = list(os.scandir(folder))
+    try:
+        entries = list(os.scandir(folder))
+    except OSError:
+        return out
     subfolders = []
     for entry in entries:
         path = folder + b"/" + entry.name
@@ -95,8 +113,12 @@ def plain_search(folder, query, limit, ancestors=(), out=None):
         if stat.S_ISDIR(target.st_mode):
             subfolders.append(path)
         elif stat.S_ISREG(target.st_mode) and (limit == 0 or target.st_size <= limit):
-            with open(path, "rb") as f:
-                scan(path, f.read(), query, out)
+            try:
+                with open(path, "rb") as f:
+                    data = f.read()
+            except OSError:
+                continue
+            scan(path, data, query, out)
     for path in subfolders:
         plain_search(path, query, limit, ancestors + (key,), out)
     return out
@@ -114,12 +136,14 @@ try:
     # Without ignore files and with binary files, as a plain search reads.
     for query, options, limit in cases:
         expected = plain_search(root, query, limit)
-        for folder in (root, root + b"/", root + b"//"):
-            result = run(b"--no-ignore", b"-a", *options, folder, query)
+        # The same rows in the same order whatever the number of threads.
+        for folder, threads in ((root, []), (root + b"/", [b"-j", b"1"]), (root + b"//", [b"-j2"]),
+                                (root, [b"-j", b"2"]), (root, [b"-j0"]), (root, [b"-j", b"7"])):
+            result = run(b"--no-ignore", b"-a", *threads, *options, folder, query)
             got = result.stdout.split(b"\n")[:-1]
-            check(got == expected, "rows differ for %r %r:\n%s\n---\n%s" % (
-                query, options, b"\n".join(got).decode(errors="replace"),
-                b"\n".join(expected).decode(errors="replace")))
+            check(got == expected, "rows differ for %r %r %r:\n%s\n---\n%s" % (
+                query, options, threads, b"\n".join(got[:50]).decode(errors="replace"),
+                b"\n".join(expected[:50]).decode(errors="replace")))
             check(result.returncode == 0, "exit status %d with rows" % result.returncode)
 
     statuses = [
@@ -132,6 +156,9 @@ try:
         ([b"--max-file-size", b"x1", root, b"needle"], 2),
         ([b"--max-file-size", root, b"needle"], 2),
         ([root, b"needle", b"extra"], 2),
+        ([b"-j", root, b"needle"], 2),
+        ([b"-jx", root, b"needle"], 2),
+        ([b"-j", b"-1", root, b"needle"], 2),
     ]
     for arguments, status in statuses:
         result = run(*arguments)
@@ -141,6 +168,8 @@ try:
             check(message.count("\n") == 1 and message.endswith("\n"), "%r: message %r" % (arguments, message))
             check(result.stdout == b"", "%r printed rows" % (arguments,))
 finally:
+    for locked in (b"many/unreadable.txt", b"many/locked"):
+        os.chmod(os.path.join(root, locked), 0o700)
     shutil.rmtree(root)
 
 for failure in failures:

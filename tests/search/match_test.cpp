@@ -73,7 +73,7 @@ static std::ostream &operator<<(std::ostream &out, const Hit &h) {
     return out << "{" << h.start << " " << h.size << " row " << h.row << "}";
 }
 
-static void collect(void *context, u64 match, u64 match_size, u64, u64, u64 row) {
+static void collect(void *context, u64 match, u64 match_size, u64, Str, u64, u64 row) {
     ((std::vector<Hit> *)context)->push_back(Hit{match, match_size, row});
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -8,8 +9,44 @@
 #include "../support/temp_tree.h"
 #include "search/scan.h"
 
+// The contents fed in blocks of block_size bytes, as a file is read, with
+// lines kept whole up to keep_limit bytes (0: the search's own limit).
+static std::vector<Found> block_scan_of(const std::string &contents, const std::string &query, u64 block_size,
+                                        u64 keep_limit = 0) {
+    static Arena arena = arena_create(1 << 16);
+    std::vector<Found> found;
+    Matcher matcher;
+    MatchError error;
+    MatchScratch scratch;
+    if (!matcher_compile(&arena, str_view(query), MatchOptions{}, &matcher, &error) ||
+        !match_scratch_create(matcher, &scratch)) {
+        ADD_FAILURE() << "no matcher for " << query;
+        return found;
+    }
+    BlockScan scan;
+    block_scan_begin(&scan, keep_limit ? keep_limit : block_scan_keep_limit(matcher), true);
+    std::string buffer(block_size + scan.keep_limit, '\0');
+    u64 kept = 0, read = 0;
+    for (;;) {
+        u64 got = std::min<u64>(block_size, contents.size() - read);
+        memcpy(&buffer[kept], contents.data() + read, got);
+        read += got;
+        bool last = got < block_size;
+        Str data = {kept + got, &buffer[0]};
+        u64 keep = block_scan(&scan, matcher, scratch, data, last, collect, &found);
+        if (last) break;
+        EXPECT_LE(keep, scan.keep_limit);
+        memmove(&buffer[0], &buffer[kept + got - keep], keep);
+        kept = keep;
+    }
+    match_scratch_free(&scratch);
+    arena_reset(&arena);
+    return found;
+}
+
 TEST(Scan, Cases) {
-    struct { std::string contents, query; std::vector<Found> found; } cases[] = {
+    struct Row { u64 match, line_start, line_end, row; };
+    struct { std::string contents, query; std::vector<Row> rows; } cases[] = {
         {"needle", "needle", {{0, 0, 6, 1}}},                      // the whole file
         {"ab\ncd needle", "needle", {{6, 3, 12, 2}}},              // ends the file
         {"x needle needle\n", "needle", {{2, 0, 15, 1}}},          // first match of a line only
@@ -25,8 +62,10 @@ TEST(Scan, Cases) {
         {"caf\xc3\xa9 \xe9t\xe9", "\xe9t", {{6, 0, 9, 1}}},       // UTF-8 and Latin-1 bytes
     };
     for (auto &c : cases) {
-        EXPECT_EQ(fast_scan(c.contents, c.query), c.found) << c.contents;
-        EXPECT_EQ(plain_scan(c.contents, c.query), c.found) << c.contents;
+        std::vector<Found> expected;
+        for (Row r : c.rows) expected.push_back(Found{r.match, r.line_start, c.contents.substr(r.line_start, r.line_end - r.line_start), r.row});
+        EXPECT_EQ(fast_scan(c.contents, c.query), expected) << c.contents;
+        EXPECT_EQ(plain_scan(c.contents, c.query), expected) << c.contents;
     }
 }
 
@@ -58,6 +97,54 @@ TEST(Scan, AgreesWithThePlainScanOnSparseCandidates) {
         u64 at = random() % length, size = 1 + random() % 6;
         std::string query = contents.substr(at, size);
         ASSERT_EQ(fast_scan(contents, query), plain_scan(contents, query)) << "round " << round;
+    }
+}
+
+// Blocks of any size give the rows of the whole contents: lines and matches
+// that cross a block's end, lines longer than a block, than a row's text or
+// than the lines kept whole, a CR LF pair split in two, queries longer than
+// a block.
+TEST(BlockScan, RowsOfTheWholeContentsWhateverTheBlocks) {
+    std::string long_line = std::string(300, 'x') + "needle" + std::string(200, 'y') + "needle\n";
+    std::string longer = "\t " + std::string(1000, 'a') + "needle" + std::string(3000, 'b');
+    struct { std::string contents, query; } cases[] = {
+        {"one needle\ntwo\r\nthree needle\r\nneedle", "needle"},
+        {"needle", "needle"},
+        {"\n\n\nneedle\n\n", "needle"},
+        {long_line + long_line + "short needle\n", "needle"},
+        {longer + "\nneedle after\n" + longer, "needle"},
+        {std::string(399, 'c') + "\nneedle", "needle"},
+        {std::string(400, 'c') + "needle\n" + std::string(401, 'd') + "needle", "needle"},
+        {"ab\r\ncd\r\nab\r\n", "\r"},
+        {std::string(100, 'q'), std::string(50, 'q')},
+        {"abcabcabd" + std::string(20, 'z') + "abcabd", "abcabd"},
+    };
+    for (auto &c : cases) {
+        std::vector<Found> whole = fast_scan(c.contents, c.query);
+        ASSERT_EQ(whole, plain_scan(c.contents, c.query)) << c.contents.substr(0, 40);
+        for (u64 keep_limit : {0, 400, 1000}) {
+            for (u64 block : {1, 2, 3, 5, 7, 16, 64, 399, 400, 401, 1000, 1 << 16}) {
+                ASSERT_EQ(block_scan_of(c.contents, c.query, block, keep_limit), whole)
+                    << "block " << block << " keep " << keep_limit << ": " << c.contents.substr(0, 40);
+            }
+        }
+    }
+}
+
+TEST(BlockScan, AgreesWithTheWholeScanOnRandomText) {
+    std::mt19937 random(777);
+    const char alphabet[] = {'a', 'b', ' ', '\r', '\t', 'z', '\n'}; // queries hold no line feed
+    for (int round = 0; round < 3000; round++) {
+        std::string contents;
+        u64 length = random() % (round % 50 == 0 ? 5000 : 600);
+        // Few line feeds in some rounds, so lines outgrow the blocks.
+        u64 feed_rarity = 1 + random() % 400;
+        for (u64 i = 0; i < length; i++) contents += random() % feed_rarity == 0 ? '\n' : alphabet[random() % sizeof(alphabet)];
+        std::string query;
+        for (u64 i = 1 + random() % 5; i > 0; i--) query += alphabet[random() % (sizeof(alphabet) - 1)];
+        u64 block = 1 + random() % 700, keep_limit = random() % 2 ? 0 : 400 + random() % 300;
+        ASSERT_EQ(block_scan_of(contents, query, block, keep_limit), fast_scan(contents, query))
+            << "round " << round << " block " << block << " keep " << keep_limit;
     }
 }
 

@@ -1,5 +1,5 @@
-// One thread raises requests, one takes and runs them as fast as it can,
-// one reads everything published; run under ThreadSanitizer this shows the
+// One thread raises requests, one takes and runs them as fast as it can
+// (with four scanning threads), one reads everything published; run under ThreadSanitizer this shows the
 // handshake and the publication free of races.
 #include <gtest/gtest.h>
 
@@ -16,6 +16,12 @@
 #include "search/worker.h"
 
 static const char *const QUERIES[] = {"alpha", "beta", "al", ""};
+// Several scanning threads whatever the machine.
+static const SearchOptions STRESS_OPTIONS = [] {
+    SearchOptions options;
+    options.threads = 4;
+    return options;
+}();
 
 static bool holds_a_query(Str text) {
     std::string line = text_of(text);
@@ -89,11 +95,11 @@ TEST(Stress, RequestsTakingAndReadingAtOnce) {
     std::mt19937 random(7);
     for (int i = 0; i < 1000; i++) {
         const std::string &path = paths[random() % 5];
-        search_request(str_view(path), str_from_cstr(QUERIES[random() % 4]), SearchOptions{});
+        search_request(str_view(path), str_from_cstr(QUERIES[random() % 4]), STRESS_OPTIONS);
         if (random() % 3 == 0) os_sleep_ms(random() % 3);
     }
     // The last request runs to its end before the threads stop.
-    search_request(str_view(paths[0]), S("alpha"), SearchOptions{});
+    search_request(str_view(paths[0]), S("alpha"), STRESS_OPTIONS);
     while (search_requested.load()) os_sleep_ms(1);
     os_sleep_ms(50);
     stop.store(true);

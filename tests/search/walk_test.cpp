@@ -302,10 +302,13 @@ TEST(Job, CallbacksStopAtOnceOnANewRequest) {
     search_requested.store(1);
     Str folder = str_view(tree.root);
     static Arena arena = arena_create(1 << 16); // arenas live as long as the process
-    Walk walk = {&arena}; // stops before it needs a query
+    static int visits;
+    visits = 0;
+    Walk walk = {&arena, &search_requested, [](void *, Str, Str, u64, bool) { return ++visits > 0; }};
+    walk_tree(&walk, folder, SearchOptions{});
+    EXPECT_EQ(visits, 0);
+    os_free(walk.ancestors.data);
     CompletionListing listing = {&arena, S("")};
-    EXPECT_FALSE(match_file(&walk, folder, S("f"), 6, OS_ENTRY_FILE));
-    EXPECT_FALSE(walk_subfolder(&walk, folder, S("sub"), 0, OS_ENTRY_FOLDER));
     EXPECT_FALSE(collect_completion(&listing, folder, S("sub"), 0, OS_ENTRY_FOLDER));
     results_begin_read();
     EXPECT_EQ(result_file_count(), 1u);

@@ -3,6 +3,7 @@
 // plain byte-by-byte scan that it must agree with.
 #pragma once
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,19 +12,23 @@
 #include "text.h"
 
 struct Found {
-    u64 match, line_start, line_end, row;
+    u64 match, line_start;
+    std::string line; // the line's first bytes, as a row takes them
+    u64 row;
     bool operator==(const Found &o) const {
-        return match == o.match && line_start == o.line_start && line_end == o.line_end && row == o.row;
+        return match == o.match && line_start == o.line_start && line == o.line && row == o.row;
     }
 };
 
 inline std::ostream &operator<<(std::ostream &out, const Found &f) {
-    return out << "{" << f.match << " " << f.line_start << " " << f.line_end << " row " << f.row << "}";
+    return out << "{" << f.match << " " << f.line_start << " [" << f.line << "] row " << f.row << "}";
 }
 
-inline void collect(void *context, u64 match, u64 match_size, u64 line_start, u64 line_end, u64 row) {
+// Rows as printed: the window is the line's first bytes.
+inline void collect(void *context, u64 match, u64 match_size, u64 line_start, Str window, u64, u64 row) {
     (void)match_size;
-    ((std::vector<Found> *)context)->push_back(Found{match, line_start, line_end, row});
+    window.size = std::min<u64>(window.size, ROW_TEXT_LIMIT);
+    ((std::vector<Found> *)context)->push_back(Found{match, line_start, text_of(window), row});
 }
 
 // The exact literal scan, as a search with default options runs it.
@@ -48,7 +53,7 @@ inline std::vector<Found> plain_scan(const std::string &c, const std::string &q)
         if (c[p] == q[0] && c.compare(p, q.size(), q) == 0) {
             u64 end = c.find('\n', p);
             if (end == std::string::npos) end = c.size();
-            found.push_back(Found{p, start, end, row});
+            found.push_back(Found{p, start, c.substr(start, std::min<u64>(end - start, ROW_TEXT_LIMIT)), row});
             if (end == c.size()) break;
             p = start = end + 1;
             row++;

@@ -82,6 +82,32 @@ Str os_read_file_up_to(Str path, u64 max_size, bool *too_large) {
     return Str{got, bytes};
 }
 
+bool os_open_file(Str path, u64 max_size, OsFile *file, bool *too_large) {
+    PosixPath p;
+    if (!to_posix_path(path, &p)) return false;
+    int fd = open_retrying(p.text, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    bool opened = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0;
+    *too_large = opened && max_size && (u64)info.st_size > max_size;
+    if (!opened || *too_large) {
+        close(fd);
+        return false;
+    }
+    *file = OsFile{fd, (u64)info.st_size};
+    return true;
+}
+
+u64 os_read_block(OsFile *file, void *bytes, u64 size) {
+    u64 got = 0;
+    return read_fully((int)file->handle, (char *)bytes, size, &got) ? got : 0;
+}
+
+void os_close_file(OsFile *file) {
+    close((int)file->handle);
+    file->handle = -1;
+}
+
 void os_free_file(Str *contents) {
     if (contents->data) os_free(contents->data);
     *contents = Str{0, nullptr};

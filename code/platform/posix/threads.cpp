@@ -1,7 +1,9 @@
 // Process settings, the clock, sleeps, threads and the command line over POSIX.
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -72,6 +74,72 @@ OsThread *os_start_thread(OsThreadRoutine routine, u64 argument) {
     memcpy(&record->thread.handle, &handle, sizeof(handle));
     return &record->thread;
 }
+
+// Cores and waiting ------------------------------------------------------------
+
+u32 posix_quota_cores(Str cpu_max, u32 cores) {
+    // "max 100000" (no quota) or "QUOTA PERIOD", both in microseconds.
+    u64 quota = 0, period = 0, at = 0;
+    while (at < cpu_max.size && cpu_max.data[at] >= '0' && cpu_max.data[at] <= '9' && quota < 1000000000000ull)
+        quota = quota * 10 + (u64)(cpu_max.data[at++] - '0');
+    if (at == 0 || at >= cpu_max.size || cpu_max.data[at] != ' ') return cores;
+    at++;
+    while (at < cpu_max.size && cpu_max.data[at] >= '0' && cpu_max.data[at] <= '9' && period < 1000000000000ull)
+        period = period * 10 + (u64)(cpu_max.data[at++] - '0');
+    if (period == 0 || quota == 0) return cores;
+    u64 allowed = (quota + period - 1) / period;
+    return allowed < cores ? (u32)allowed : cores;
+}
+
+// The cgroup of this process: the line "0::/PATH" of /proc/self/cgroup
+// (cgroup v2). Its folder and every one above it may hold a quota; the
+// smallest holds.
+static u32 apply_cgroup_quotas(u32 cores) {
+    Str own = os_read_file(S("/proc/self/cgroup"));
+    if (own.size > 3 && memcmp(own.data, "0::", 3) == 0) {
+        const char *line_end = (const char *)memchr(own.data, '\n', own.size);
+        Str path = {(line_end ? (u64)(line_end - own.data) : own.size) - 3, own.data + 3};
+        const Str root = S("/sys/fs/cgroup");
+        StrBuf folder = strbuf_from(root.size, root.data);
+        strbuf_append(&folder, path.size, path.data);
+        for (;;) {
+            while (folder.size > root.size && folder.data[folder.size - 1] == '/') folder.size--;
+            u64 size = folder.size;
+            strbuf_append(&folder, 8, "/cpu.max");
+            Str limit = os_read_file(str_of(folder));
+            if (limit.data) cores = posix_quota_cores(limit, cores);
+            os_free_file(&limit);
+            folder.size = size;
+            if (size <= root.size) break;
+            folder.size = (u64)(str_find_last(str_of(folder), '/') - folder.data);
+        }
+        strbuf_free(&folder);
+    }
+    os_free_file(&own);
+    return cores;
+}
+
+u32 os_usable_cores() {
+    cpu_set_t set;
+    long online = sysconf(_SC_NPROCESSORS_ONLN);
+    u32 cores = online > 0 ? (u32)online : 1;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) cores = (u32)CPU_COUNT(&set);
+    cores = apply_cgroup_quotas(cores);
+    return cores ? cores : 1;
+}
+
+void os_wait_word(std::atomic<u32> *word, u32 expected, u32 timeout_ms) {
+    static_assert(sizeof(std::atomic<u32>) == sizeof(u32), "a futex is a plain 32-bit word");
+    timespec limit = {(time_t)(timeout_ms / 1000), (long)(timeout_ms % 1000) * 1000000L};
+    syscall(SYS_futex, (u32 *)word, FUTEX_WAIT_PRIVATE, expected, timeout_ms == OS_WAIT_FOREVER ? nullptr : &limit,
+            nullptr, 0);
+}
+
+void os_wake_word(std::atomic<u32> *word) {
+    syscall(SYS_futex, (u32 *)word, FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
+}
+
+// The command line -------------------------------------------------------------
 
 static bool has_blank(Str text) {
     return memchr(text.data, ' ', text.size) || memchr(text.data, '\t', text.size);

@@ -7,6 +7,10 @@
 // ticks * 1000000 / frequency, exact for every 64-bit tick count.
 u64 posix_ticks_to_microseconds(u64 ticks, u64 frequency);
 
+// The cores a cgroup's cpu.max ("QUOTA PERIOD" or "max PERIOD") leaves of
+// cores: the quota rounded up to whole cores, never more than cores.
+u32 posix_quota_cores(Str cpu_max, u32 cores);
+
 // The one-line form of an argument vector that the start-up grammar reads:
 // the program name (quoted when it holds blanks), then the first argument in
 // double quotes when it does not begin with "-", then, from the first

@@ -183,6 +183,21 @@ u32 os_pump_messages() {
     return count;
 }
 
+void os_wait_for_messages(u32 timeout_ms) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    // Waiting with no event record leaves the event in the queue for the pump.
+    if (timeout_ms == OS_WAIT_FOREVER) SDL_WaitEvent(nullptr);
+    else SDL_WaitEventTimeout(nullptr, (int)(timeout_ms < 0x7FFFFFFF ? timeout_ms : 0x7FFFFFFF));
+}
+
+// The wake is an event of no window, which the pump counts and drops.
+void os_wake_main_thread() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Event wake = {};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+}
+
 // The canvas is XRGB to the copy: the alpha byte does not reach the screen.
 void os_present_canvas(OsWindow *window) {
     if (!is_open(window) || !(window->flags & OS_WINDOW_CANVAS) || !window->canvas.pixels) return;

@@ -39,6 +39,37 @@ Str os_read_file_up_to(Str path, u64 max_size, bool *too_large) {
     return contents;
 }
 
+bool os_open_file(Str path, u64 max_size, OsFile *file, bool *too_large) {
+    HANDLE handle = open_wide(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size;
+    bool opened = GetFileType(handle) == FILE_TYPE_DISK && GetFileSizeEx(handle, &size) && size.QuadPart >= 0;
+    *too_large = opened && max_size && (u64)size.QuadPart > max_size;
+    if (!opened || *too_large) {
+        CloseHandle(handle);
+        return false;
+    }
+    *file = OsFile{(i64)(intptr_t)handle, (u64)size.QuadPart};
+    return true;
+}
+
+u64 os_read_block(OsFile *file, void *bytes, u64 size) {
+    // ReadFile takes 32-bit sizes: a larger block is read in pieces.
+    u64 done = 0;
+    while (done < size) {
+        DWORD wanted = size - done < 0x40000000 ? (DWORD)(size - done) : 0x40000000, got = 0;
+        if (!ReadFile((HANDLE)(intptr_t)file->handle, (char *)bytes + done, wanted, &got, nullptr) || got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+void os_close_file(OsFile *file) {
+    CloseHandle((HANDLE)(intptr_t)file->handle);
+    file->handle = (i64)(intptr_t)INVALID_HANDLE_VALUE;
+}
+
 void os_free_file(Str *contents) {
     if (contents->data) os_free(contents->data);
     *contents = Str{};
@@ -95,8 +126,11 @@ void os_list_folder(Str folder, OsEntryCallback callback, void *context) {
     pattern[length++] = L'*';
     pattern[length] = 0;
 
+    // The basic form leaves out the short 8.3 names, and large fetches ask
+    // the file system for many entries per request.
     WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(pattern, &entry);
+    HANDLE find = FindFirstFileExW(pattern, FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
+                                   FIND_FIRST_EX_LARGE_FETCH);
     os_free(pattern);
     if (find == INVALID_HANDLE_VALUE) return;
     // An entry name has at most MAX_PATH units, each at most 3 UTF-8 bytes.

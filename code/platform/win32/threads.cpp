@@ -66,3 +66,21 @@ Str os_get_command_line() {
     else os_free(line.data);
     return command_line;
 }
+
+u32 os_usable_cores() {
+    DWORD_PTR process = 0, system = 0;
+    u32 cores = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) cores = (u32)__builtin_popcountll(process);
+    if (cores == 0) {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        cores = info.dwNumberOfProcessors;
+    }
+    return cores ? cores : 1;
+}
+
+void os_wait_word(std::atomic<u32> *word, u32 expected, u32 timeout_ms) {
+    WaitOnAddress((volatile void *)word, &expected, sizeof(u32), timeout_ms == OS_WAIT_FOREVER ? INFINITE : timeout_ms);
+}
+
+void os_wake_word(std::atomic<u32> *word) { WakeByAddressAll((void *)word); }

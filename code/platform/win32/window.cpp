@@ -4,6 +4,9 @@
 
 #include <shellapi.h>
 
+// Set by os_wake_main_thread, taken by the wait; made with the first window.
+static std::atomic<HANDLE> wake_event{nullptr};
+
 static OsEventCallback event_callback;
 static OsEvent event;
 
@@ -278,6 +281,8 @@ static LRESULT CALLBACK window_procedure(HWND handle, UINT message, WPARAM wpara
 
 OsWindow *os_create_window(i32 width, i32 height, Str title, u16 flags) {
     load_cursors();
+    if (!wake_event.load(std::memory_order_relaxed))
+        wake_event.store(CreateEventW(nullptr, FALSE, FALSE, nullptr), std::memory_order_release);
     if (!class_module) {
         class_module = GetModuleHandleW(nullptr);
         WNDCLASSW window_class = {};
@@ -343,6 +348,18 @@ u32 os_pump_messages() {
         count++;
     }
     return count;
+}
+
+void os_wait_for_messages(u32 timeout_ms) {
+    HANDLE wake = wake_event.load(std::memory_order_acquire);
+    DWORD limit = timeout_ms == OS_WAIT_FOREVER ? INFINITE : timeout_ms;
+    // Input already waiting counts too, not only input that arrives later.
+    MsgWaitForMultipleObjectsEx(wake ? 1 : 0, wake ? &wake : nullptr, limit, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+void os_wake_main_thread() {
+    HANDLE wake = wake_event.load(std::memory_order_acquire);
+    if (wake) SetEvent(wake);
 }
 
 void os_present_canvas(OsWindow *window) {
