@@ -112,9 +112,16 @@ int main_loop() {
         u32 messages = os_pump_messages();
         if (!(main_window->flags & OS_WINDOW_OPEN)) return 0;
         if (pointer_in_client_area()) os_set_cursor(1);
-        // An idle window costs one poll and one sleep per frame.
-        if (messages || needs_redraw.load(std::memory_order_acquire)) draw_frame();
+        bool drawn = messages || needs_redraw.load(std::memory_order_acquire);
+        if (drawn) draw_frame();
 
+        // After a drawn frame the rest of the frame period passes first, so
+        // frames keep the monitor's rate while rows stream in; an idle window
+        // sleeps until input arrives or the search asks for a redraw.
+        if (!drawn) {
+            os_wait_for_messages(OS_WAIT_FOREVER);
+            continue;
+        }
         u64 elapsed = os_get_microseconds((u64)(os_get_ticks() - frame_start));
         i64 remaining = (i64)frame_period - (i64)elapsed;
         if (remaining > 0) os_sleep_us((u32)remaining);

@@ -31,6 +31,7 @@ i64 max_file_size = DEFAULT_MAX_FILE_SIZE;
 bool use_ignore_files = true;
 bool skip_binary_files = true;
 Str file_filter = {};
+u32 search_threads = 0;
 Str left_click_cmd = os_default_click_template(false);
 Str right_click_cmd = os_default_click_template(true);
 u8 ignore_case = IGNORE_CASE_NO;
@@ -66,6 +67,19 @@ static i64 saturating_add(i64 a, i64 b) {
 static i64 saturating_multiply(i64 a, i64 b) { // a, b >= 0
     i64 product;
     return __builtin_mul_overflow(a, b, &product) ? INT64_MAX : product;
+}
+
+// Digits anywhere in the text, saturating; a leading "-" or no digits gives
+// 0, one thread per usable core.
+static const u32 MAX_SEARCH_THREADS = 256;
+static u32 read_thread_count(Str value) {
+    u32 count = 0;
+    for (u64 i = 0; i < value.size; i++) {
+        if (!char_is_digit(value.data[i])) continue;
+        count = count * 10 + (u32)(value.data[i] - '0');
+        if (count > MAX_SEARCH_THREADS) count = MAX_SEARCH_THREADS;
+    }
+    return value.size > 0 && value.data[0] == '-' ? 0 : count;
 }
 
 // A sum of terms such as "10MB", "- 512k" or "2 G"; reading stops at the
@@ -157,6 +171,7 @@ static void apply_setting(Str key, Str value, Str folder) {
     else if (str_equal(key, S("remember_last_path"))) remember_last_path = str_to_bool(value);
     else if (str_equal(key, S("remember_last_query"))) remember_last_query = str_to_bool(value);
     else if (str_equal(key, S("max_file_size"))) max_file_size = read_byte_size(value);
+    else if (str_equal(key, S("search_threads"))) search_threads = read_thread_count(value);
     else if (str_equal(key, S("ignore_case"))) ignore_case = read_ignore_case(value);
     else if (str_equal(key, S("whole_word"))) whole_word = str_to_bool(value);
     else if (str_equal(key, S("regex"))) regex = str_to_bool(value);
@@ -205,6 +220,7 @@ void load_settings_in(Str folder) {
     remember_last_path = true;
     remember_last_query = true;
     max_file_size = DEFAULT_MAX_FILE_SIZE;
+    search_threads = 0;
     ignore_case = IGNORE_CASE_NO;
     whole_word = false;
     regex = false;
@@ -244,6 +260,7 @@ void load_settings_in(Str folder) {
     ui_settings.start_font_size = font_size;
     ui_settings.search.use_ignore_files = use_ignore_files;
     ui_settings.search.skip_binary_files = skip_binary_files;
+    ui_settings.search.threads = search_threads;
 }
 
 void load_settings() { load_settings_in(os_exe_folder()); }

@@ -16,6 +16,7 @@ extern i64 max_file_size;  // bytes; 0 means no limit
 extern bool use_ignore_files;  // .gitignore, .ignore and git's exclude files
 extern bool skip_binary_files; // files with a NUL in their first 8000 bytes
 extern Str file_filter;        // the Files row's text at first start
+extern u32 search_threads; // threads that read and scan files; 0: one per usable core
 extern Str left_click_cmd;
 extern Str right_click_cmd;
 // How the query matches, until the toggles are first flipped (saved_toggles.txt).
