@@ -249,7 +249,9 @@ int main(int argc, char **argv) {
     if (!os_folder_id(folder, &id)) return fail("vorrex-search: FOLDER is not a folder\n");
 
     call.options.rows_as_printed = true;
-    Arena arena = arena_create(1000000); // the matcher's literal and the walk's folders
+    // The matcher's literal and the walk's folders, kept to the end like the
+    // printer's memory.
+    static Arena arena = arena_create(1000000);
     SearchTask task = {folder, Matcher{}, call.options, nullptr, SearchOutput{&printer, print_file, print_row, pass_over}};
     MatchError error;
     if (!matcher_compile(&arena, query, call.options.match, &task.matcher, &error)) {
