@@ -19,16 +19,7 @@ cp -r "$stdlib" "$tree/python"
 rm -rf "$tree/python/site-packages" "$tree/python/dist-packages"
 echo "tree: $(find "$tree" -type f | wc -l) files, $(du -sh "$tree" | cut -f1)"
 
-# Wall time of one run in milliseconds; the output is thrown away.
-run_ms() {
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || true
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000000))
-}
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+source "$(dirname "$0")/timing.sh"
 
 # Each case: a name, vorrex-search's options and query (FOLDER goes before
 # the query, after -e PATTERN), rg's options with the same query and, for

@@ -40,16 +40,7 @@ make_tree() {
     esac
 }
 
-# Wall time of one run in milliseconds; the output is thrown away.
-run_ms() {
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || true
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000000))
-}
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+source "$(dirname "$0")/timing.sh"
 
 rg_flags=(--no-config -F -a --no-ignore --hidden -L -n --column)
 for name in $trees; do
