@@ -265,6 +265,7 @@ int main(int argc, char **argv) {
     printer.file_path = strbuf_create(1024);
     printer.row_arena = arena_create(4096);
     search_tree(task, &arena);
+    matcher_release(&task.matcher);
     flush_output(&printer);
     fflush(stdout);
     return printer.printed ? 0 : 1;
