@@ -210,7 +210,7 @@ static void print_file(void *context, Str folder, Str name) {
     for (u64 i = 0; i < typed; i++) {
         if (printer->file_path.data[i] == '\\') printer->file_path.data[i] = '/';
     }
-    strbuf_append(&printer->file_path, 1, "/");
+    strbuf_append(&printer->file_path, path_separator_size(folder), "/");
     strbuf_append(&printer->file_path, name.size, name.data);
 }
 
@@ -243,7 +243,7 @@ int main(int argc, char **argv) {
     if (positional != (call.pattern ? 1 : 2)) return usage_error();
     Str folder = str_from_cstr(argv[next]);
     Str query = str_from_cstr(call.pattern ? call.pattern : argv[next + 1]);
-    while (folder.size && folder.data[folder.size - 1] == '/') folder.size--;
+    folder = path_without_trailing_slashes(folder);
     if (query.size == 0) return fail("vorrex-search: the query is empty\n");
     OsFileId id;
     if (!os_folder_id(folder, &id)) return fail("vorrex-search: FOLDER is not a folder\n");

@@ -259,8 +259,14 @@ Str str_normalize_path(Str text, bool keep_trailing_slash) {
     if (start == text.size) return Str{0, text.data ? text.data + start : nullptr};
     u64 end = text.size;
     while (end > start && text.data[end - 1] == ' ') end--;
-    if (!keep_trailing_slash) {
-        while (end > start && text.data[end - 1] == '/') end--;
-    }
-    return Str{end - start, text.data + start};
+    Str cleaned = {end - start, text.data + start};
+    return keep_trailing_slash ? cleaned : path_without_trailing_slashes(cleaned);
+}
+
+Str path_without_trailing_slashes(Str path) {
+    u64 end = path.size;
+    while (end && path.data[end - 1] == '/') end--;
+    bool drive_root = end == 2 && path.data[1] == ':';
+    if (end < path.size && (end == 0 || drive_root)) end++;
+    return Str{end, path.data};
 }

@@ -104,6 +104,12 @@ void strbuf_free(StrBuf *buffer);
 // backslashes to slashes) and returns the view without outer spaces, and
 // without trailing slashes unless keep_trailing_slash.
 Str str_normalize_path(Str text, bool keep_trailing_slash);
+// The path without trailing slashes, except that a root stays one: "/" for
+// "/" or "//", "C:/" for "C:/" or "C://" ("C:" alone is not the root).
+Str path_without_trailing_slashes(Str path);
+// The bytes that separate a name from folder in a joined path: none after
+// a root's "/".
+inline u64 path_separator_size(Str folder) { return folder.size && folder.data[folder.size - 1] == '/' ? 0 : 1; }
 
 inline Str str_from_cstr(const char *text) {
     u64 size = 0;

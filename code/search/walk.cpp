@@ -8,12 +8,14 @@
 static bool stop_raised(const std::atomic<u8> *stop) { return stop->load(std::memory_order_acquire) != 0; }
 
 bool file_path_set(FilePath *path, Str folder, Str name) {
-    if (folder.size + 1 + name.size >= sizeof(path->text)) return false;
+    u64 name_at = folder.size + path_separator_size(folder);
+    if (name_at + name.size >= sizeof(path->text)) return false;
     memcpy(path->text, folder.data, folder.size);
-    path->text[folder.size] = '/';
-    memcpy(path->text + folder.size + 1, name.data, name.size);
-    path->size = folder.size + 1 + name.size;
+    if (name_at > folder.size) path->text[folder.size] = '/';
+    memcpy(path->text + name_at, name.data, name.size);
+    path->size = name_at + name.size;
     path->folder_size = folder.size;
+    path->name_at = name_at;
     path->text[path->size] = 0;
     return true;
 }
@@ -29,7 +31,7 @@ static bool is_on_walk_path(const Walk *walk, OsFileId id) {
 }
 
 static Str join_path(Arena *arena, Str folder, Str name) {
-    Str parts[] = {folder, S("/"), name, Str{0, nullptr}};
+    Str parts[] = {folder, Str{path_separator_size(folder), (char *)"/"}, name, Str{0, nullptr}};
     return str_join(arena, parts);
 }
 
@@ -43,7 +45,8 @@ static bool left_out(const Walk *walk, Str path, Str name, bool is_folder, bool 
         if (selection && ignore_path_ignored(selection->rules.level, path, is_folder)) return true;
     }
     if (walk->filter.count == 0) return false;
-    Str relative = {path.size - walk->top.size - 1, path.data + walk->top.size + 1};
+    u64 below = walk->top.size + path_separator_size(walk->top);
+    Str relative = {path.size - below, path.data + below};
     FilterVerdict verdict = filter_verdict(walk->filter, relative, is_folder);
     if (verdict == FILTER_EXCLUDED) return true;
     if (verdict == FILTER_INCLUDED) *included = true;

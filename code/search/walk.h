@@ -47,14 +47,14 @@ struct SearchTask {
 // neither the walk nor the scanning threads allocate per file.
 static const u64 FILE_PATH_CAPACITY = 4096;
 struct FilePath {
-    u64 size, folder_size;
+    u64 size, folder_size, name_at;
     char text[FILE_PATH_CAPACITY];
 };
-// False when folder + "/" + name does not fit.
+// False when folder + "/" + name does not fit ("/" + name for a root).
 bool file_path_set(FilePath *path, Str folder, Str name);
 inline Str file_path_folder(const FilePath &path) { return Str{path.folder_size, (char *)path.text}; }
 inline Str file_path_name(const FilePath &path) {
-    return Str{path.size - path.folder_size - 1, (char *)path.text + path.folder_size + 1};
+    return Str{path.size - path.name_at, (char *)path.text + path.name_at};
 }
 
 // What decides which entries of a folder are searched: the ignore rules in

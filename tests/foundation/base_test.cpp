@@ -203,7 +203,7 @@ TEST(NormalizePath, Cases) {
         {" \"D:\\tools\\\" ", false, "D:/tools"},
         {"    ", true, ""},
         {"//", true, "//"},
-        {"//", false, ""},
+        {"//", false, "/"},
         {"a\tb\r\nc", true, "a b  c"},
         {"x/ /", false, "x/ "},
     };
@@ -211,6 +211,18 @@ TEST(NormalizePath, Cases) {
         std::string buffer = c.in;
         Str result = str_normalize_path(Str{buffer.size(), &buffer[0]}, c.keep);
         EXPECT_EQ(text_of(result), c.out) << c.in;
+    }
+}
+
+// A root keeps its slash, so that it still names the root.
+TEST(NormalizePath, RootsStayRoots) {
+    struct { const char *in; const char *out; } cases[] = {
+        {"/", "/"}, {"//", "/"}, {"///", "/"}, {"/a/", "/a"}, {"/a//b//", "/a//b"}, {"C:/", "C:/"},
+        {"C://", "C:/"}, {"C:", "C:"}, {"C:/x/", "C:/x"}, {"a//", "a"}, {"ab:/", "ab:"}, {"", ""},
+    };
+    for (auto c : cases) {
+        std::string buffer = c.in;
+        EXPECT_EQ(text_of(path_without_trailing_slashes(Str{buffer.size(), &buffer[0]})), c.out) << c.in;
     }
 }
 

@@ -48,6 +48,17 @@ def main():
                 found = [int(line.split(b":")[1]) for line in result.stdout.splitlines()]
                 if found != rows:
                     failures.append("%s: rows %s, not %s" % (what, found, rows))
+        # A root is a folder: the invalid pattern is reported, which comes
+        # after the folder is taken and before anything is walked.
+        for top in ["/", "//"]:
+            said = subprocess.run([tool, "-e", "a(b", top], capture_output=True).stderr
+            if b"invalid pattern" not in said:
+                failures.append("%s: said %r" % (top, said))
+        # Trailing slashes leave the printed paths as without them.
+        for typed in [root + "/", root + "//"]:
+            printed = subprocess.run([tool, typed, "needle"], capture_output=True).stdout
+            if printed != (root + "/a.txt:2:1:needle\n").encode():
+                failures.append("%s: printed %r" % (typed, printed))
         invalid = subprocess.run([tool, "-e", "a(b", root], capture_output=True).stderr
         if b"missing closing parenthesis" not in invalid or b"offset 3" not in invalid:
             failures.append("an invalid pattern: said %r" % invalid)

@@ -145,6 +145,20 @@ TEST(Walk, TypedBackslashesShowAsSlashes) {
     EXPECT_EQ(folders, (std::set<std::string>{tree.root + "/a/b", tree.root + "/a/b/c\\d"}));
 }
 
+// A root's files are "/" + name, with "/" as their folder.
+TEST(Walk, FilePathsBelowARoot) {
+    struct { const char *folder, *path; } cases[] = {
+        {"/", "/etc"}, {"C:/", "C:/etc"}, {"/a", "/a/etc"}, {"C:", "C:/etc"}, {"", "/etc"},
+    };
+    for (auto c : cases) {
+        FilePath path;
+        ASSERT_TRUE(file_path_set(&path, str_from_cstr(c.folder), S("etc")));
+        EXPECT_EQ(std::string(path.text, path.size), c.path) << c.folder;
+        EXPECT_EQ(std::string(file_path_folder(path).data, file_path_folder(path).size), c.folder);
+        EXPECT_EQ(std::string(file_path_name(path).data, file_path_name(path).size), "etc");
+    }
+}
+
 TEST(Walk, LinksAreFollowedAndLoopsEnd) {
     TempTree tree;
     tree.file("real/x", "needle");
