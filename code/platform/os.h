@@ -210,6 +210,10 @@ struct OsFileId {
     u64 file;
 };
 bool os_folder_id(Str path, OsFileId *id);
+// True for a folder of one of the kernel's own file systems (procfs, sysfs,
+// debugfs and the like): views of the running system, which never end when
+// walked (each /proc/PID/root leads to the whole file system again).
+bool os_folder_is_kernel_view(Str path);
 
 // What revalidates an entry when no change notification can be trusted:
 // links followed, times in the system's own units (equal means unchanged).

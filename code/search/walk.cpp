@@ -107,12 +107,21 @@ static bool visit_subfolder(Walk *walk, Str folder, const ListedEntry &subfolder
     return !stop_raised(walk->stop);
 }
 
+// A folder on another volume than the one above it: a mount point or the
+// target of a link. The kernel's views of the running system are entered
+// only when the search starts inside one.
+static bool is_kernel_view_below(const Walk *walk, Str folder, OsFileId id) {
+    if (walk->ancestors.count == 0) return false;
+    const OsFileId *above = array_at<OsFileId>(walk->ancestors, walk->ancestors.count - 1);
+    return above->volume != id.volume && os_folder_is_kernel_view(folder);
+}
+
 // A folder's files, then its subfolders. A folder reached again through a
 // link below itself is not entered again, so link loops end. above: the
 // selection of the folder above, null for the searched folder.
 static void walk_folder(Walk *walk, Str folder, const FolderSelection *above, bool filter_included) {
     OsFileId id;
-    if (!os_folder_id(folder, &id) || is_on_walk_path(walk, id)) return;
+    if (!os_folder_id(folder, &id) || is_on_walk_path(walk, id) || is_kernel_view_below(walk, folder, id)) return;
     if (!array_push(&walk->ancestors, sizeof(OsFileId), &id)) return;
     u64 depth = walk->ancestors.count;
     Listing listing = {walk};

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -162,6 +163,22 @@ bool os_folder_id(Str path, OsFileId *id) {
     id->volume = (u64)info.st_dev;
     id->file = (u64)info.st_ino;
     return true;
+}
+
+bool os_folder_is_kernel_view(Str path) {
+    // The magic numbers of <linux/magic.h>: proc, sysfs, debugfs, tracefs,
+    // securityfs, cgroup v1 and v2, bpf, pstore, configfs, efivarfs,
+    // fusectl, selinuxfs, binfmt_misc.
+    static const u64 KERNEL_VIEWS[] = {0x9fa0,     0x62656572, 0x64626720, 0x74726163, 0x73636673,
+                                       0x27e0eb,   0x63677270, 0xcafe4a11, 0x6165676c, 0x62656570,
+                                       0xde5e81e4, 0x65735543, 0xf97cff8c, 0x42494e4d};
+    PosixPath p;
+    struct statfs info;
+    if (!to_posix_path(path, &p) || statfs(p.text, &info) != 0) return false;
+    for (u64 magic : KERNEL_VIEWS) {
+        if ((u64)(unsigned long)info.f_type == magic) return true;
+    }
+    return false;
 }
 
 // Links are followed: what a link is comes from its target. A directory

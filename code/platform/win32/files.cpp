@@ -184,6 +184,12 @@ bool os_folder_id(Str path, OsFileId *id) {
     return true;
 }
 
+// Windows keeps no such views among its folders.
+bool os_folder_is_kernel_view(Str path) {
+    (void)path;
+    return false;
+}
+
 Str os_exe_folder() {
     static Str folder;
     if (folder.data) return folder;
