@@ -15,9 +15,9 @@ static const Str CLICK_PLACEHOLDERS[] = {
 
 static void append_replacement(StrBuf *command, int placeholder, const ResultFile *file, const ResultLine *line) {
     switch (placeholder) {
-    case PLACE_ROW: strbuf_insert_i64(command, command->size, (i32)line->row); break;
-    case PLACE_COLUMN: strbuf_insert_i64(command, command->size, (i32)line->column); break;
-    case PLACE_BYTE: strbuf_insert_i64(command, command->size, (i32)line->byte); break;
+    case PLACE_ROW: strbuf_insert_u64(command, command->size, line->row); break;
+    case PLACE_COLUMN: strbuf_insert_u64(command, command->size, line->column); break;
+    case PLACE_BYTE: strbuf_insert_u64(command, command->size, line->byte); break;
     case PLACE_NAME: strbuf_append(command, file->name.size, file->name.data); break;
     case PLACE_FOLDER: strbuf_append(command, file->folder.size, file->folder.data); break;
     case PLACE_FOLDER_BS: {

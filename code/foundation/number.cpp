@@ -50,15 +50,18 @@ f64 str_to_f64(Str text) {
     return negative ? -result : result;
 }
 
-void strbuf_insert_i64(StrBuf *buffer, u64 position, i64 value) {
+void strbuf_insert_u64(StrBuf *buffer, u64 position, u64 value) {
     char digits[24];
     int at = (int)sizeof(digits);
-    // Work on the unsigned magnitude so that the smallest i64 has a form too.
-    u64 magnitude = value < 0 ? (u64)0 - (u64)value : (u64)value;
     do {
-        digits[--at] = (char)('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    if (value < 0) digits[--at] = '-';
+        digits[--at] = (char)('0' + value % 10);
+        value /= 10;
+    } while (value);
     strbuf_insert(buffer, position, sizeof(digits) - at, digits + at);
+}
+
+void strbuf_insert_i64(StrBuf *buffer, u64 position, i64 value) {
+    // The unsigned magnitude, so that the smallest i64 has a form too.
+    strbuf_insert_u64(buffer, position, value < 0 ? (u64)0 - (u64)value : (u64)value);
+    if (value < 0) strbuf_insert(buffer, position, 1, "-");
 }

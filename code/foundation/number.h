@@ -11,3 +11,4 @@ bool str_to_bool(Str text);
 f64 str_to_f64(Str text);
 // Inserts the decimal text of value at position (past the end appends).
 void strbuf_insert_i64(StrBuf *buffer, u64 position, i64 value);
+void strbuf_insert_u64(StrBuf *buffer, u64 position, u64 value);

@@ -18,9 +18,9 @@ struct ResultFile {
 struct ResultLine {
     u8 is_file_header;
     u32 file_index; // position in the result files
-    u32 row;        // 1-based line number
-    u32 column;     // 1-based byte position of the match in its line
-    u32 byte;       // 0-based byte offset of the match in the file
+    u64 row;        // 1-based line number
+    u64 column;     // 1-based byte position of the match in its line
+    u64 byte;       // 0-based byte offset of the match in the file
     Str text;       // at most 400 bytes of the line, trimmed; empty for headers
     u32 match_start; // the match within text: its first byte
     u32 match_size;  // and its bytes that text holds (0 beyond the text's end)

@@ -255,9 +255,9 @@ static void write_row(void *context, const FoundRow &found) {
     }
     ResultLine line = {};
     line.file_index = writer->file_index;
-    line.row = (u32)found.row;
-    line.column = (u32)found.column;
-    line.byte = (u32)found.byte;
+    line.row = found.row;
+    line.column = found.column;
+    line.byte = found.byte;
     u64 dropped;
     line.text = row_text(writer->arena, found.window, 0, false, &dropped);
     line.text_cut = found.window_start > 0;

@@ -109,10 +109,10 @@ static void click_match(RowLayout *layout, const ResultFile *file, const ResultL
     run_click_template(left ? ui_settings.left_click_cmd : ui_settings.right_click_cmd, file, line);
 }
 
-static void set_row_label(u32 row) {
+static void set_row_label(u64 row) {
     scratch_text.size = 0;
     strbuf_append(&scratch_text, 1, ":");
-    strbuf_insert_i64(&scratch_text, scratch_text.size, row);
+    strbuf_insert_u64(&scratch_text, scratch_text.size, row);
     strbuf_append(&scratch_text, 1, " ");
 }
 

@@ -13,7 +13,7 @@ struct Expansion {
 };
 
 static Expansion expand(const std::string &command_template, const char *folder, const char *name,
-                        u32 row, u32 column, u32 byte) {
+                        u64 row, u64 column, u64 byte) {
     ResultFile file = {str_from_cstr(folder), str_from_cstr(name)};
     ResultLine line = {0, 0, row, column, byte, S("")};
     strbuf_set(&scratch_text, str_view(command_template));
@@ -36,7 +36,7 @@ TEST(ClickCommand, ExpandsPlaceholders) {
     struct {
         std::string command_template;
         const char *folder, *name;
-        u32 row, column, byte;
+        u64 row, column, byte;
         std::string expected;
     } cases[] = {
         {EDITOR_TEMPLATE, "D:/a/b", "x.txt", 12, 5, 40,
@@ -44,7 +44,10 @@ TEST(ClickCommand, ExpandsPlaceholders) {
         {EXPLORER_TEMPLATE, "D:/a/b", "x.txt", 12, 5, 40, "explorer /select,\"D:\\a\\b\\x.txt\""},
         {"notepad {vorx_file_folder}/{vorx_file_name}", "D:/a/b", "x.txt", 1, 1, 0, "notepad D:/a/b/x.txt"},
         {"e {vorx_byte} {vorx_row}:{vorx_column}", "/f", "n", 1, 1, 0, "e 0 1:1"},
-        {"e {vorx_byte}", "/f", "n", 0, 0, 0xFFFFFFFFu, "e -1"}, // numbers are read as signed
+        // Past 2 GiB and 4 GiB the numbers stay exact.
+        {"e {vorx_byte} {vorx_row}:{vorx_column}", "/f", "n", 5000000000, 3221225373, 3221225372,
+         "e 3221225372 5000000000:3221225373"},
+        {"e {vorx_byte}", "/f", "n", 0, 0, 0xFFFFFFFFFFFFFFFFull, "e 18446744073709551615"},
         {"{vorx_file_folder_bs}\\{vorx_file_name}", "D:/a/b", "x.txt", 1, 1, 0, "D:\\a\\b\\x.txt"},
         // Unknown, lone and incomplete placeholders stay as they are.
         {"x {vorx_line} { {{vorx_row}} {vorx_ro", "/f", "n", 7, 1, 0, "x {vorx_line} { {7} {vorx_ro"},

@@ -29,7 +29,7 @@ static std::vector<std::string> split(const std::string &command, const std::vec
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider input(data, size);
     std::string folder = input.ConsumeRandomLengthString(200), name = input.ConsumeRandomLengthString(200);
-    u32 row = input.ConsumeIntegral<u32>(), column = input.ConsumeIntegral<u32>(), byte = input.ConsumeIntegral<u32>();
+    u64 row = input.ConsumeIntegral<u64>(), column = input.ConsumeIntegral<u64>(), byte = input.ConsumeIntegral<u64>();
     std::string command_template = input.ConsumeRemainingBytesAsString();
 
     ResultFile file = {str_view(folder), str_view(name)};
