@@ -98,14 +98,14 @@ static bool threads(Invocation *call, const char *value) {
 // The options, in the order the usage line lists them. A short name may be
 // bundled with others ("-iw"); an option with a value takes the rest of its
 // argument or else the next one ("-ePATTERN", "-e PATTERN").
-struct OptionSpec {
+struct CommandOption {
     char short_name;        // 0: none
     const char *long_name;  // null: none
     const char *value_name; // null: a flag
     bool (*apply)(Invocation *call, const char *value); // false: the value is invalid
 };
 
-static const OptionSpec OPTIONS[] = {
+static const CommandOption OPTIONS[] = {
     {'i', "--ignore-case", nullptr, ignore_case},
     {'S', "--smart-case", nullptr, smart_case},
     {'w', "--word-regexp", nullptr, whole_words},
@@ -137,32 +137,32 @@ static int parse_options(int argc, char **argv, Invocation *call) {
         const char *argument = argv[next++];
         if (strcmp(argument, "--") == 0) break;
         if (argument[1] == '-') {
-            const OptionSpec *spec = nullptr;
-            for (const OptionSpec &option : OPTIONS) {
-                if (option.long_name && strcmp(option.long_name, argument) == 0) spec = &option;
+            const CommandOption *chosen = nullptr;
+            for (const CommandOption &option : OPTIONS) {
+                if (option.long_name && strcmp(option.long_name, argument) == 0) chosen = &option;
             }
-            if (!spec) return 0;
+            if (!chosen) return 0;
             const char *value = nullptr;
-            if (spec->value_name) {
+            if (chosen->value_name) {
                 if (next >= argc) return 0;
                 value = argv[next++];
             }
-            if (!spec->apply(call, value)) return 0;
+            if (!chosen->apply(call, value)) return 0;
             continue;
         }
         for (const char *letter = argument + 1; *letter; letter++) {
-            const OptionSpec *spec = nullptr;
-            for (const OptionSpec &option : OPTIONS) {
-                if (option.short_name == *letter) spec = &option;
+            const CommandOption *chosen = nullptr;
+            for (const CommandOption &option : OPTIONS) {
+                if (option.short_name == *letter) chosen = &option;
             }
-            if (!spec) return 0;
+            if (!chosen) return 0;
             const char *value = nullptr;
-            if (spec->value_name) {
+            if (chosen->value_name) {
                 if (letter[1]) value = letter + 1;
                 else if (next < argc) value = argv[next++];
                 else return 0;
             }
-            if (!spec->apply(call, value)) return 0;
+            if (!chosen->apply(call, value)) return 0;
             if (value) break;
         }
     }
