@@ -17,6 +17,16 @@ static const u32 BACKGROUND = 0xFF1A1A1A;
 static i32 frame_period; // microseconds
 static i64 frame_start;  // counter value at the start of the current turn
 
+static u64 now_us() { return os_get_microseconds((u64)os_get_ticks()); }
+
+// With the trace on, every key press is stamped as it is handled.
+static void handle_event_traced(OsEvent *event) {
+    if (event->kind == OS_EVENT_KEY && event->key.state == OS_STATE_PRESSED) {
+        os_print("trace key %llu\n", (unsigned long long)now_us());
+    }
+    handle_os_event(event);
+}
+
 int main_init() {
     ui_effects = app_effects;
     os_init_process();
@@ -33,7 +43,8 @@ int main_init() {
     os_center_window(main_window, monitor);
     os_show_window(main_window, true);
     // Only now: the events of creating, centring and showing go unheard.
-    os_set_event_callback(handle_os_event);
+    frame_trace = os_environment(&frame_arena, S("VORREX_TRACE_FRAMES")).data != nullptr;
+    os_set_event_callback(frame_trace ? handle_event_traced : handle_os_event);
     frame_period = frame_period_us(monitor->refresh_rate);
     frame_start = os_get_ticks();
 
@@ -91,11 +102,16 @@ static void draw_frame() {
     // The fields show completions too: everything they and the result view
     // read of the worker's stores stays valid until the frame is on screen.
     results_begin_read();
+    // Counted before drawing: rows that come meanwhile may be drawn too.
+    u64 rows_drawn = frame_trace ? result_line_count() : 0;
     draw_input_field(&layout, S("Path: "), &path_field, path_saved);
     if (!layout.stop_frame) draw_input_field(&layout, S("Src: "), &query_field, query_saved);
     if (!layout.stop_frame) draw_input_field(&layout, S("Files: "), &filter_field, filter_saved);
     if (!layout.stop_frame) draw_result_view(&layout);
     os_present_canvas(main_window);
+    if (frame_trace) {
+        os_print("trace frame %llu %llu\n", (unsigned long long)now_us(), (unsigned long long)rows_drawn);
+    }
     results_end_read();
     // Drawn where this frame's press happened: when the pointer has moved on
     // since, the next frame shows where it is, even if no event comes.

@@ -3,3 +3,4 @@
 #include "app/main.h"
 
 Arena frame_arena;
+bool frame_trace;

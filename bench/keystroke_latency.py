@@ -1,0 +1,273 @@
+"""Keystroke to first row drawn, and frame pacing while rows stream, in the
+real program under its own Xvfb.
+
+    python3 bench/keystroke_latency.py [BUILD_DIR...] [--keys N] [--rounds N]
+
+Each BUILD_DIR's vorrex runs with VORREX_TRACE_FRAMES set, which makes it
+print a line per key press it handles and per frame it presents, stamped on
+the monotonic clock. Keys are sent from here through XTEST and stamped on the
+same clock just before they leave, so a latency counts everything from the
+key to the frame on the screen: the X server, the frame loop's waits, the
+search and the drawing.
+
+Latency: on a warm tree whose first file matches, N single keystrokes, each
+changing the query ("e" and BackSpace in turn), each sent at a random time
+after the row of the one before is on the screen. For each, the time to the
+first presented frame that shows a row of the new query; the first few are
+left out as warm-up.
+
+Pacing: a search of a tree of many matching rows, started by one keystroke;
+the intervals between presented frames from the first row to the last.
+
+With several BUILD_DIRs the programs take turns, round after round, and
+their figures are pooled per program.
+"""
+
+import argparse
+import ctypes
+import ctypes.util
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+import harness  # noqa: E402
+
+WARM_UP_KEYS = 5
+SECONDS_FOR_A_ROW = 5.0
+
+
+def now_us():
+    return time.clock_gettime_ns(time.CLOCK_MONOTONIC) // 1000
+
+
+class KeySender:
+    """Key presses through XTEST on one connection kept open."""
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.connection = self.x11.XOpenDisplay(display.encode())
+        if not self.connection:
+            raise RuntimeError("cannot open display " + display)
+
+    def press(self, name):
+        """Sends a press and a release of the named key; returns the time the
+        press left."""
+        code = self.x11.XKeysymToKeycode(self.connection, self.x11.XStringToKeysym(name.encode()))
+        self.xtst.XTestFakeKeyEvent(self.connection, code, 1, 0)
+        sent = now_us()
+        self.x11.XFlush(self.connection)
+        self.xtst.XTestFakeKeyEvent(self.connection, code, 0, 0)
+        self.x11.XSync(self.connection, 0)
+        return sent
+
+    def close(self):
+        self.x11.XCloseDisplay(self.connection)
+
+
+class Trace:
+    """The program's trace lines, read as they come from its output file."""
+
+    def __init__(self, path):
+        self.file = open(path, "rb")
+        self.partial = b""
+
+    def lines(self):
+        """The complete trace lines written since the last call, split."""
+        self.partial += self.file.read()
+        *complete, self.partial = self.partial.split(b"\n")
+        return [line.split()[1:] for line in complete if line.startswith(b"trace ")]
+
+    def wait_for(self, found, what, timeout=SECONDS_FOR_A_ROW):
+        """Feeds lines to found(fields) until it returns a value, which is
+        returned."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            for fields in self.lines():
+                value = found(fields)
+                if value is not None:
+                    return value
+            time.sleep(0.0005)
+        raise RuntimeError("no trace line of " + what)
+
+    def frames_until_quiet(self, quiet_seconds=1.0):
+        """Every frame line until none came for quiet_seconds: (time, rows)."""
+        frames, last = [], time.monotonic()
+        while time.monotonic() - last < quiet_seconds:
+            fields = self.lines()
+            for kind, *values in fields:
+                if kind == b"frame":
+                    frames.append((int(values[0]), int(values[1])))
+            if fields:
+                last = time.monotonic()
+            time.sleep(0.001)
+        return frames
+
+
+def first_row_after_key(state):
+    """A feeder for Trace.wait_for: the time of the first frame with rows
+    presented after the key's own line; state holds the key's handling time."""
+    def found(fields):
+        kind, stamp = fields[0], int(fields[1])
+        if kind == b"key":
+            state["handled"] = stamp
+        elif kind == b"frame" and "handled" in state and int(fields[2]) > 0:
+            return stamp
+        return None
+    return found
+
+
+def make_latency_tree(folder):
+    """The first file of the walk matches both queries typed, "ne" and "nee";
+    behind it lie folders of files that match neither, so a search goes on
+    for a while."""
+    tree = os.path.join(folder, "latency")
+    os.makedirs(tree)
+    with open(os.path.join(tree, "first.txt"), "w") as f:
+        f.write("the needle is here\n")
+    for d in range(40):
+        os.makedirs(os.path.join(tree, "d%d" % d))
+        for n in range(50):
+            with open(os.path.join(tree, "d%d" % d, "f%d.txt" % n), "w") as f:
+                f.write("".join("plain text %d of file %d\n" % (k, n) for k in range(200)))
+    return tree
+
+
+def make_stream_tree(folder):
+    """Many files of matching rows: a search that streams rows for a good
+    part of a second."""
+    tree = os.path.join(folder, "stream")
+    for d in range(40):
+        os.makedirs(os.path.join(tree, "d%d" % d))
+        for n in range(500):
+            with open(os.path.join(tree, "d%d" % d, "f%d.txt" % n), "w") as f:
+                f.write("".join("streamed row %d of file %d\n" % (k, n) for k in range(20)))
+    return tree
+
+
+def start(x, folder, build, tree, query):
+    app = tempfile.mkdtemp(prefix="app-", dir=folder)
+    for name in ("vorrex", "source_code_pro.otf"):
+        shutil.copy(os.path.join(build, name), app)
+    os.makedirs(os.path.join(folder, "bin"), exist_ok=True)
+    program = harness.Vorrex(x, folder, app, [tree, "-" + query])
+    program.wait_for_window()
+    x.run("xdotool", "windowfocus", "--sync", str(program.window))
+    # The pointer off the window, so no movement asks for frames.
+    x.run("xdotool", "mousemove", str(harness.SCREEN_W - 1), str(harness.SCREEN_H - 1))
+    return program, Trace(os.path.join(app, "output.txt"))
+
+
+def measure_latency(x, folder, build, tree, keys):
+    """Per key after the warm-up: (send to presented, send to handled), µs."""
+    program, trace = start(x, folder, build, tree, "ne")
+    sender = KeySender(x.display)
+    try:
+        trace.frames_until_quiet()
+        sender.press("End")  # the whole query is selected at start
+        trace.frames_until_quiet(0.3)
+        results = []
+        for i in range(WARM_UP_KEYS + keys):
+            time.sleep(random.uniform(0.08, 0.16))  # any phase of the frame schedule
+            state = {}
+            sent = sender.press("e" if i % 2 == 0 else "BackSpace")
+            presented = trace.wait_for(first_row_after_key(state), "a row after key %d" % i)
+            if i >= WARM_UP_KEYS:
+                results.append((presented - sent, state["handled"] - sent))
+        return results
+    finally:
+        sender.close()
+        program.stop()
+
+
+def measure_pacing(x, folder, build, tree):
+    """The intervals between presented frames while rows streamed in (µs),
+    and the rows of the search."""
+    program, trace = start(x, folder, build, tree, "streamed rowz")
+    sender = KeySender(x.display)
+    try:
+        trace.frames_until_quiet()
+        sender.press("End")
+        trace.frames_until_quiet(0.3)
+        sender.press("BackSpace")  # "streamed row" matches every line
+        frames = trace.frames_until_quiet()
+    finally:
+        sender.close()
+        program.stop()
+    shown = [(t, rows) for t, rows in frames if rows > 0]
+    if not shown:
+        return [], 0
+    total = shown[-1][1]
+    last = next(i for i, (_, rows) in enumerate(shown) if rows == total)
+    times = [t for t, _ in shown[:last + 1]]
+    return [b - a for a, b in zip(times, times[1:])], total
+
+
+def spread(values_us):
+    ms = sorted(v / 1000 for v in values_us)
+    if not ms:
+        return "no values"
+    def at(q):
+        return ms[min(len(ms) - 1, int(q * len(ms)))]
+    return "median %.1f ms (p10 %.1f, p90 %.1f, min %.1f, max %.1f; n=%d)" % (
+        statistics.median(ms), at(0.1), at(0.9), ms[0], ms[-1], len(ms))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("builds", nargs="*", default=["build"])
+    parser.add_argument("--keys", type=int, default=40, help="keystrokes per round and program")
+    parser.add_argument("--rounds", type=int, default=3)
+    options = parser.parse_args()
+    builds = [os.path.abspath(b) for b in options.builds]
+    os.environ["VORREX_TRACE_FRAMES"] = "1"  # the programs inherit it
+
+    work = tempfile.mkdtemp(prefix="vorrex-latency-")
+    x = harness.XServer()
+    try:
+        latency_tree, stream_tree = make_latency_tree(work), make_stream_tree(work)
+        latency = {b: [] for b in builds}
+        handled = {b: [] for b in builds}
+        intervals = {b: [] for b in builds}
+        rows = {b: 0 for b in builds}
+        for round_number in range(options.rounds):
+            for build in builds:
+                run = tempfile.mkdtemp(prefix="run-", dir=work)
+                for presented, taken in measure_latency(x, run, build, latency_tree, options.keys):
+                    latency[build].append(presented)
+                    handled[build].append(taken)
+                gaps, rows[build] = measure_pacing(x, run, build, stream_tree)
+                intervals[build] += gaps
+                print("round %d %s: first row %s" % (round_number + 1, build,
+                                                     spread(latency[build][-options.keys:])), flush=True)
+        for build in builds:
+            gaps = intervals[build]
+            print("\n%s" % build)
+            print("  key to first row drawn:  %s" % spread(latency[build]))
+            print("  key to key handled:      %s" % spread(handled[build]))
+            print("  frame intervals while %d rows streamed: %s" % (rows[build], spread(gaps)))
+            if gaps:
+                print("  intervals over 25 ms: %d of %d" % (sum(g > 25000 for g in gaps), len(gaps)))
+    finally:
+        x.stop()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
