@@ -1,6 +1,6 @@
 // Start-up and the frame loop: everything the program holds is created here,
-// then each turn handles the window's events, draws when something changed
-// and sleeps for the rest of the frame.
+// then the loop handles the window's events as they come and draws, at the
+// frame schedule's pace, when something changed.
 #include "app/main.h"
 
 #include "app/saved.h"
@@ -13,9 +13,6 @@
 #include "ui/results_view.h"
 
 static const u32 BACKGROUND = 0xFF1A1A1A;
-
-static i32 frame_period; // microseconds
-static i64 frame_start;  // counter value at the start of the current turn
 
 static u64 now_us() { return os_get_microseconds((u64)os_get_ticks()); }
 
@@ -45,8 +42,7 @@ int main_init() {
     // Only now: the events of creating, centring and showing go unheard.
     frame_trace = os_environment(&frame_arena, S("VORREX_TRACE_FRAMES")).data != nullptr;
     os_set_event_callback(frame_trace ? handle_event_traced : handle_os_event);
-    frame_period = frame_period_us(monitor->refresh_rate);
-    frame_start = os_get_ticks();
+    FrameSchedule schedule = {frame_period_us(monitor->refresh_rate), 0};
 
     path_field = strbuf_create(1024);
     query_field = strbuf_create(1024);
@@ -74,7 +70,7 @@ int main_init() {
     // The worker begins with a first search of the texts as they now stand.
     start_search();
     os_start_thread(search_worker, 0);
-    return main_loop();
+    return main_loop(schedule);
 }
 
 static bool pointer_in_client_area() {
@@ -119,27 +115,29 @@ static void draw_frame() {
     if (now.x != pointer.x || now.y != pointer.y) needs_redraw.store(1);
 }
 
-int main_loop() {
+int main_loop(FrameSchedule schedule) {
+    bool changed = true; // an event or a redraw request came since the last frame
+    input_begin_frame();
     for (;;) {
-        frame_start = os_get_ticks();
-        arena_reset(&frame_arena);
-        input_init();
-        input_begin_frame();
-        u32 messages = os_pump_messages();
+        if (os_pump_messages()) changed = true;
         if (!(main_window->flags & OS_WINDOW_OPEN)) return 0;
         if (pointer_in_client_area()) os_set_cursor(1);
-        bool drawn = messages || needs_redraw.load(std::memory_order_acquire);
-        if (drawn) draw_frame();
-
-        // After a drawn frame the rest of the frame period passes first, so
-        // frames keep the monitor's rate while rows stream in; an idle window
-        // sleeps until input arrives or the search asks for a redraw.
-        if (!drawn) {
+        if (needs_redraw.load(std::memory_order_acquire)) changed = true;
+        if (!changed) {
             os_wait_for_messages(OS_WAIT_FOREVER);
             continue;
         }
-        u64 elapsed = os_get_microseconds((u64)(os_get_ticks() - frame_start));
-        i64 remaining = (i64)frame_period - (i64)elapsed;
-        if (remaining > 0) os_sleep_us((u32)remaining);
+        // Events that come before the frame's time are handled as they come,
+        // so a search they start runs while the loop waits.
+        i64 now = (i64)now_us();
+        if (now < schedule.next_us) {
+            os_wait_for_messages((u32)((schedule.next_us - now + 999) / 1000));
+            continue;
+        }
+        draw_frame();
+        schedule.next_us = next_frame_time(schedule, now);
+        changed = false;
+        arena_reset(&frame_arena);
+        input_begin_frame();
     }
 }

@@ -21,8 +21,22 @@ extern const UiEffects app_effects;
 // and returns the process exit code: 1 when the window cannot be opened,
 // else main_loop's result.
 
-// Runs until the window closes, then returns 0.
-int main_loop();
+// When the frame loop may draw: one frame per period, on a schedule that a
+// late frame moves only as far as it must. After an idle spell two frames
+// may follow at once (a keystroke's and the one with its search's first
+// rows); a stream of redraw requests is drawn at the period.
+struct FrameSchedule {
+    i32 period_us;
+    i64 next_us; // on the monotonic clock: the earliest time of the next frame
+};
+// The earliest time of the frame after one drawn at drawn_us.
+i64 next_frame_time(const FrameSchedule &schedule, i64 drawn_us);
+
+// Runs until the window closes, then returns 0: waits for events, for the
+// search's redraw requests and, when something changed, for the schedule's
+// next frame time, whichever comes first, handles events at once and draws
+// on the schedule.
+int main_loop(FrameSchedule schedule);
 
 // Applies the command line `program ["folder"] [-query]`: a quoted folder
 // replaces the path text once cleaned (when something is left of it), and

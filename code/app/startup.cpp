@@ -1,5 +1,5 @@
-// The rules start-up follows: the command line, the window's height and the
-// frame period.
+// The rules start-up follows: the command line, the window's height, the
+// frame period and the frame schedule.
 #include "app/main.h"
 
 static u64 skip_blanks(Str line, u64 at) {
@@ -38,3 +38,8 @@ void apply_command_line(Str line, StrBuf *path, StrBuf *query) {
 i32 main_window_height(i32 work_height) { return (i32)(0.9 * work_height); }
 
 i32 frame_period_us(i32 refresh_rate) { return 1000000 / (refresh_rate < 30 ? 30 : refresh_rate); }
+
+i64 next_frame_time(const FrameSchedule &schedule, i64 drawn_us) {
+    i64 scheduled = schedule.next_us + schedule.period_us;
+    return scheduled > drawn_us ? scheduled : drawn_us;
+}

@@ -1,5 +1,5 @@
-// Start-up rules: the command-line grammar, the window height and the frame
-// period.
+// Start-up rules: the command-line grammar, the window height, the frame
+// period and the frame schedule.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,6 +58,22 @@ TEST(StartupRules, WindowHeightAndFramePeriod) {
         i32 refresh, microseconds;
     } periods[] = {{60, 16666}, {144, 6944}, {30, 33333}, {24, 33333}, {0, 33333}, {-5, 33333}, {1000, 1000}};
     for (const auto &p : periods) EXPECT_EQ(frame_period_us(p.refresh), p.microseconds) << p.refresh;
+}
+
+TEST(FrameSchedule, KeepsThePeriodAndLetsALateFrameBeFollowedAtOnce) {
+    struct Case {
+        i64 next, drawn, after; // the schedule's next time, when drawn, the next time after it
+    } cases[] = {
+        {1000, 1000, 17666},     // on time: one period later
+        {1000, 9000, 17666},     // late by less than a period: the schedule holds
+        {1000, 17666, 17666},    // late by a period: the next may follow at once
+        {1000, 500000, 500000},  // after an idle spell: likewise
+        {500000, 500200, 516666} // the frame that followed at once: back to the period
+    };
+    for (const auto &c : cases) {
+        FrameSchedule schedule = {16666, c.next};
+        EXPECT_EQ(next_frame_time(schedule, c.drawn), c.after) << c.next << " " << c.drawn;
+    }
 }
 
 } // namespace
