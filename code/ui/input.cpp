@@ -155,11 +155,13 @@ void start_search() {
     search_request(str_of(searched_path), str_of(query_field), options);
 }
 
+// The search first: the worker finds its first rows while the list's file
+// is written (and flushed to disk).
 void field_text_changed(StrBuf *field) {
     refresh_saved_flags();
+    start_search();
     Array *list = saved_list_of(field);
     if (list) ui_effects.write_saved_list(list);
-    start_search();
 }
 
 bool toggle_on(MatchToggle toggle) {
