@@ -133,6 +133,16 @@ def first_row_after_key(state):
     return found
 
 
+def fill_folders(tree, folders, files, lines, line):
+    """folders folders below tree of files files each, of lines lines made
+    from the pattern line (given the line's and the file's number)."""
+    for d in range(folders):
+        os.makedirs(os.path.join(tree, "d%d" % d))
+        for n in range(files):
+            with open(os.path.join(tree, "d%d" % d, "f%d.txt" % n), "w") as f:
+                f.write("".join(line % (k, n) + "\n" for k in range(lines)))
+
+
 def make_latency_tree(folder):
     """The first file of the walk matches both queries typed, "ne" and "nee";
     behind it lie folders of files that match neither, so a search goes on
@@ -141,11 +151,7 @@ def make_latency_tree(folder):
     os.makedirs(tree)
     with open(os.path.join(tree, "first.txt"), "w") as f:
         f.write("the needle is here\n")
-    for d in range(40):
-        os.makedirs(os.path.join(tree, "d%d" % d))
-        for n in range(50):
-            with open(os.path.join(tree, "d%d" % d, "f%d.txt" % n), "w") as f:
-                f.write("".join("plain text %d of file %d\n" % (k, n) for k in range(200)))
+    fill_folders(tree, 40, 50, 200, "plain text %d of file %d")
     return tree
 
 
@@ -153,11 +159,7 @@ def make_stream_tree(folder):
     """Many files of matching rows: a search that streams rows for a good
     part of a second."""
     tree = os.path.join(folder, "stream")
-    for d in range(40):
-        os.makedirs(os.path.join(tree, "d%d" % d))
-        for n in range(500):
-            with open(os.path.join(tree, "d%d" % d, "f%d.txt" % n), "w") as f:
-                f.write("".join("streamed row %d of file %d\n" % (k, n) for k in range(20)))
+    fill_folders(tree, 40, 500, 20, "streamed row %d of file %d")
     return tree
 
 
