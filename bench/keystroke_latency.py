@@ -20,7 +20,10 @@ Pacing: a search of a tree of many matching rows, started by one keystroke;
 the intervals between presented frames from the first row to the last.
 
 With several BUILD_DIRs the programs take turns, round after round, and
-their figures are pooled per program.
+their figures are pooled per program. A BUILD_DIR of the Windows build
+(vorrex.exe) runs under wine through its wine-run.sh; its trace's clock is
+QueryPerformanceCounter, which wine takes from Linux's raw monotonic clock,
+so its keys are stamped on that one.
 """
 
 import argparse
@@ -28,6 +31,7 @@ import ctypes
 import ctypes.util
 import os
 import random
+import re
 import shutil
 import statistics
 import subprocess
@@ -42,14 +46,12 @@ WARM_UP_KEYS = 5
 SECONDS_FOR_A_ROW = 5.0
 
 
-def now_us():
-    return time.clock_gettime_ns(time.CLOCK_MONOTONIC) // 1000
-
-
 class KeySender:
-    """Key presses through XTEST on one connection kept open."""
+    """Key presses through XTEST on one connection kept open, stamped on
+    clock (a time.CLOCK_ constant)."""
 
-    def __init__(self, display):
+    def __init__(self, display, clock):
+        self.clock = clock
         self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
         self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
         self.x11.XOpenDisplay.restype = ctypes.c_void_p
@@ -71,7 +73,7 @@ class KeySender:
         press left."""
         code = self.x11.XKeysymToKeycode(self.connection, self.x11.XStringToKeysym(name.encode()))
         self.xtst.XTestFakeKeyEvent(self.connection, code, 1, 0)
-        sent = now_us()
+        sent = time.clock_gettime_ns(self.clock) // 1000
         self.x11.XFlush(self.connection)
         self.xtst.XTestFakeKeyEvent(self.connection, code, 0, 0)
         self.x11.XSync(self.connection, 0)
@@ -163,23 +165,54 @@ def make_stream_tree(folder):
     return tree
 
 
-def start(x, folder, build, tree, query):
-    app = tempfile.mkdtemp(prefix="app-", dir=folder)
-    for name in ("vorrex", "source_code_pro.otf"):
-        shutil.copy(os.path.join(build, name), app)
-    os.makedirs(os.path.join(folder, "bin"), exist_ok=True)
-    program = harness.Vorrex(x, folder, app, [tree, "-" + query])
-    program.wait_for_window()
-    x.run("xdotool", "windowfocus", "--sync", str(program.window))
-    # The pointer off the window, so no movement asks for frames.
-    x.run("xdotool", "mousemove", str(harness.SCREEN_W - 1), str(harness.SCREEN_H - 1))
-    return program, Trace(os.path.join(app, "output.txt"))
+class Program:
+    """One run of a build's program in a folder of its own, on the folder
+    tree with the query, its window focused and the pointer away from it."""
+
+    def __init__(self, x, folder, build, tree, query):
+        self.x = x
+        self.windows = not os.path.exists(os.path.join(build, "vorrex"))
+        app = tempfile.mkdtemp(prefix="app-", dir=folder)
+        program = "vorrex.exe" if self.windows else "vorrex"
+        for name in (program, "source_code_pro.otf"):
+            shutil.copy(os.path.join(build, name), app)
+        # The texts the fields start with: the first lines of their lists.
+        for name, text in (("saved_paths.txt", ("Z:" if self.windows else "") + tree),
+                           ("saved_queries.txt", query)):
+            with open(os.path.join(app, name), "w") as f:
+                f.write(text + "\n")
+        command = [os.path.join(app, program)]
+        if self.windows:
+            command.insert(0, os.path.join(build, "wine-run.sh"))
+        self.output = open(os.path.join(app, "output.txt"), "wb")
+        self.process = subprocess.Popen(command, cwd=app, env=dict(os.environ, **x.env),
+                                        stdin=subprocess.DEVNULL, stdout=self.output,
+                                        stderr=subprocess.STDOUT)
+        self.clock = time.CLOCK_MONOTONIC_RAW if self.windows else time.CLOCK_MONOTONIC
+        window = harness.wait_until(self._window, "the program's window", timeout=60)
+        x.run("xdotool", "windowfocus", "--sync", window)
+        # No movement of the pointer asks for frames.
+        x.run("xdotool", "mousemove", str(harness.SCREEN_W - 1), str(harness.SCREEN_H - 1))
+        self.trace = Trace(os.path.join(app, "output.txt"))
+
+    def _window(self):
+        if self.process.poll() is not None:
+            raise RuntimeError("the program ended with status %d" % self.process.returncode)
+        # By its title: under wine the window's process is not the one started.
+        title = "^" + re.escape(harness.WINDOW_TITLE) + "$"
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
+                               env=dict(os.environ, **self.x.env), capture_output=True).stdout.split()
+        return found[0].decode() if found else None
+
+    def stop(self):
+        harness.stop_process(self.process)
+        self.output.close()
 
 
 def measure_latency(x, folder, build, tree, keys):
     """Per key after the warm-up: (send to presented, send to handled), µs."""
-    program, trace = start(x, folder, build, tree, "ne")
-    sender = KeySender(x.display)
+    program = Program(x, folder, build, tree, "ne")
+    trace, sender = program.trace, KeySender(x.display, program.clock)
     try:
         trace.frames_until_quiet()
         sender.press("End")  # the whole query is selected at start
@@ -201,8 +234,8 @@ def measure_latency(x, folder, build, tree, keys):
 def measure_pacing(x, folder, build, tree):
     """The intervals between presented frames while rows streamed in (µs),
     and the rows of the search."""
-    program, trace = start(x, folder, build, tree, "streamed rowz")
-    sender = KeySender(x.display)
+    program = Program(x, folder, build, tree, "streamed rowz")
+    trace, sender = program.trace, KeySender(x.display, program.clock)
     try:
         trace.frames_until_quiet()
         sender.press("End")
@@ -267,6 +300,10 @@ def main():
             if gaps:
                 print("  intervals over 25 ms: %d of %d" % (sum(g > 25000 for g in gaps), len(gaps)))
     finally:
+        for build in builds:
+            prefix = os.path.join(build, "wine-prefix")  # wine-run.sh left its server running
+            if os.path.exists(prefix):
+                subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=prefix))
         x.stop()
         shutil.rmtree(work, ignore_errors=True)
 
