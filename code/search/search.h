@@ -8,7 +8,7 @@
 #include "foundation/base.h"
 #include "search/match.h"
 
-// One per file that was read, with or without matches.
+// One per file with rows; the files read without any are only counted.
 struct ResultFile {
     Str folder; // "/" separators, no trailing "/"
     Str name;
@@ -64,7 +64,7 @@ void results_end_read();
 u64 result_line_count();
 const ResultLine *result_line(u64 index);
 const ResultFile *result_file(u32 index);
-u32 result_file_count(); // files read so far, with or without matches
+u32 result_file_count(); // files with rows so far
 u64 completion_match_count();
 Str completion_match(u64 index);
 u64 completion_other_count();

@@ -85,6 +85,7 @@ static std::atomic<u8> job_state{SEARCH_WAITING};
 static std::atomic<u64> job_elapsed_us{0};
 static std::atomic<u64> match_count{0};
 static std::atomic<u64> matched_file_count{0};
+static std::atomic<u64> searched_file_count{0};
 static std::atomic<u64> skipped_counts[SKIP_REASONS];
 static std::atomic<u64> memory_kept{0};
 // Written by the worker before the flag is raised; like the rows, it belongs
@@ -110,6 +111,7 @@ void results_retire(u64 request) {
     job_elapsed_us.store(0, std::memory_order_relaxed);
     match_count.store(0, std::memory_order_relaxed);
     matched_file_count.store(0, std::memory_order_relaxed);
+    searched_file_count.store(0, std::memory_order_relaxed);
     for (auto &skipped : skipped_counts) skipped.store(0, std::memory_order_relaxed);
     query_error_published.store(0, std::memory_order_release);
     generation_request.store(request, std::memory_order_seq_cst);
@@ -141,6 +143,10 @@ void publish_search_state(SearchState state, u64 elapsed_us) {
 }
 
 void publish_memory_kept(u64 bytes) { memory_kept.store(bytes, std::memory_order_relaxed); }
+
+void count_searched_file() {
+    searched_file_count.store(searched_file_count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
 
 void count_skipped_file(SkipReason reason) {
     std::atomic<u64> &counted = skipped_counts[reason];
@@ -202,7 +208,7 @@ SearchSummary result_summary() {
     summary.elapsed_us = job_elapsed_us.load(std::memory_order_relaxed);
     summary.matches = match_count.load(std::memory_order_relaxed);
     summary.files_with_matches = matched_file_count.load(std::memory_order_relaxed);
-    summary.files_searched = result_file_count();
+    summary.files_searched = searched_file_count.load(std::memory_order_relaxed);
     for (u32 i = 0; i < SKIP_REASONS; i++) summary.skipped[i] = skipped_counts[i].load(std::memory_order_relaxed);
     summary.memory_kept = memory_kept.load(std::memory_order_relaxed);
     return summary;
@@ -236,23 +242,31 @@ static Str reported_folder(StoreWriter *writer, Str folder) {
     return shown;
 }
 
+// A file gets its record, in the arena, with its first row: a search that
+// reads many files and finds little keeps little.
 static void write_file(void *context, Str folder, Str name) {
     StoreWriter *writer = (StoreWriter *)context;
-    ResultFile file = {reported_folder(writer, folder), str_copy(writer->arena, name)};
-    writer->header_added = false;
-    if (!append_result_file(file, &writer->file_index)) writer->file_index = UINT32_MAX;
+    count_searched_file();
+    writer->opened_fits = file_path_set(&writer->opened, folder, name);
+    writer->file_index = UINT32_MAX;
+}
+
+static bool record_opened_file(StoreWriter *writer) {
+    if (!writer->opened_fits) return false;
+    writer->opened_fits = false; // one attempt per file
+    ResultFile file = {reported_folder(writer, file_path_folder(writer->opened)),
+                       str_copy(writer->arena, file_path_name(writer->opened))};
+    if (!file.folder.data || !file.name.data || !append_result_file(file, &writer->file_index)) return false;
+    ResultLine header = {};
+    header.is_file_header = 1;
+    header.file_index = writer->file_index;
+    append_result_line(header);
+    return true;
 }
 
 static void write_row(void *context, const FoundRow &found) {
     StoreWriter *writer = (StoreWriter *)context;
-    if (writer->file_index == UINT32_MAX) return;
-    if (!writer->header_added) {
-        ResultLine header = {};
-        header.is_file_header = 1;
-        header.file_index = writer->file_index;
-        append_result_line(header);
-        writer->header_added = true;
-    }
+    if (writer->file_index == UINT32_MAX && !record_opened_file(writer)) return;
     ResultLine line = {};
     line.file_index = writer->file_index;
     line.row = found.row;

@@ -24,9 +24,10 @@ u64 search_requests_taken();
 bool append_result_file(const ResultFile &file, u32 *index);
 bool append_result_line(const ResultLine &line);
 bool append_completion(bool matches_prefix, Str name);
-// The job's progress for the status line; the counts of files searched and
-// of matches follow the appends. Reset when the next request is taken.
+// The job's progress for the status line; the count of matches follows the
+// appends. Reset when the next request is taken.
 void publish_search_state(SearchState state, u64 elapsed_us);
+void count_searched_file();
 void count_skipped_file(SkipReason reason);
 // The bytes the memory cache holds, for the status line; kept across jobs.
 void publish_memory_kept(u64 bytes);
@@ -37,14 +38,16 @@ void publish_query_error(const MatchError &error);
 // Raises needs_redraw and wakes the interface's wait when it was not raised.
 void search_request_redraw();
 
-// Hands a search's findings to the stores: a ResultFile for every opened
-// file, a header row before its first match row, row texts in the arena.
+// Hands a search's findings to the stores: the count of files read, and for
+// a file with rows a ResultFile and a header row before its first match row;
+// record and row texts in the arena.
 struct StoreWriter {
     Arena *arena;
     u64 typed_size;  // bytes of the searched folder as typed
-    Str folder_source; // the last file's folder as the walk gave it
+    Str folder_source; // the last recorded file's folder as the walk gave it
     Str folder_shown;  // and as its ResultFile shows it, shared by a folder's files
-    u32 file_index;
-    bool header_added;
+    FilePath opened;   // the last file opened, until its first row comes
+    bool opened_fits;  // it is in opened and has no record yet
+    u32 file_index;    // its record; UINT32_MAX while it has none
 };
 SearchOutput store_writer_output(StoreWriter *writer);

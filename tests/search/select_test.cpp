@@ -11,10 +11,13 @@
 #include "search/search.h"
 #include "search/worker.h"
 
-// The files searched (with or without matches), relative to folder, sorted.
+// The files searched, relative to folder, sorted: a pattern that matches
+// any character gives every file read (none of them is empty) its record.
 static std::vector<std::string> searched(const std::string &folder, const SearchOptions &options = SearchOptions{},
                                          SearchSummary *summary = nullptr) {
-    search_run_now(str_view(folder), S("needle"), options);
+    SearchOptions any_text = options;
+    any_text.match.regex = true;
+    search_run_now(str_view(folder), S("."), any_text);
     std::vector<std::string> files;
     results_begin_read();
     for (u32 i = 0; i < result_file_count(); i++) {

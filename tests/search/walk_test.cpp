@@ -110,14 +110,16 @@ TEST(Walk, FilesBeforeSubfoldersDepthFirst) {
     }
     EXPECT_EQ(rows, expected_rows);
 
-    // Every file read gets a record, matches or not, in walk order; only
-    // files with matches get a header row.
+    // Only files with rows get a record, in walk order; every file read is
+    // counted.
+    order.erase(std::find(order.begin(), order.end(), "f2"));
     results_begin_read();
     ASSERT_EQ(result_file_count(), order.size());
     for (u32 i = 0; i < order.size(); i++) {
         const ResultFile *file = result_file(i);
         EXPECT_EQ(text_of(file->folder) + "/" + text_of(file->name), tree.at(order[i]));
     }
+    EXPECT_EQ(result_summary().files_searched, order.size() + 1);
     results_end_read();
 }
 
@@ -191,18 +193,21 @@ TEST(Walk, MaxFileSize) {
         std::sort(found.begin(), found.end());
         EXPECT_EQ(found, c.found) << c.limit;
         results_begin_read();
-        EXPECT_EQ(result_file_count(), c.found.size()) << "skipped files get no record";
+        EXPECT_EQ(result_summary().files_searched, c.found.size()) << "skipped files are not counted";
         results_end_read();
     }
 }
 
-TEST(Walk, AFileShorterThanTheQueryGetsARecordAndNoRows) {
-    TempTree tree;
-    tree.file("f", "nee");
-    EXPECT_TRUE(search_rows(tree.root, "needle").empty());
-    results_begin_read();
-    EXPECT_EQ(result_file_count(), 1u);
-    results_end_read();
+TEST(Walk, AFileWithoutRowsIsCountedAndGetsNoRecord) {
+    for (const char *contents : {"nee", "no match here", ""}) {
+        TempTree tree;
+        tree.file("f", contents);
+        EXPECT_TRUE(search_rows(tree.root, "needle").empty());
+        results_begin_read();
+        EXPECT_EQ(result_file_count(), 0u) << contents;
+        EXPECT_EQ(result_summary().files_searched, 1u) << contents;
+        results_end_read();
+    }
 }
 
 static u64 completion_total() {

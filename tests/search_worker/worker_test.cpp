@@ -125,17 +125,17 @@ TEST(Worker, ANewRequestStopsALargeWalkWithinOneEntry) {
     search_request(str_view(tree.root), S("needle"), SearchOptions{});
     ASSERT_TRUE(wait_until([] {
         results_begin_read();
-        bool started = search_running.load() && result_file_count() > 0;
+        bool started = search_running.load() && result_summary().files_searched > 0;
         results_end_read();
         return started;
     }));
     search_request(str_view(tree.root + "/nothing-here"), S("needle"), SearchOptions{});
     results_begin_read();
-    u32 at_request = result_file_count();
+    u64 at_request = result_summary().files_searched;
     results_end_read();
     ASSERT_TRUE(wait_until([] { return !search_running.load(); }));
     results_begin_read();
-    u32 at_stop = result_file_count();
+    u64 at_stop = result_summary().files_searched;
     results_end_read();
     // The file being scanned is finished, then the walk stops; unless the
     // worker has already emptied the stores for the new request.
