@@ -91,6 +91,9 @@ void *arena_alloc_aligned(Arena *arena, u64 size, u64 alignment) {
 void arena_reset(Arena *arena) {
     if (!arena->blocks || arena->count == 0) {
         arena->used = 0;
+        arena->capacity = 0;
+        arena->base = nullptr;
+        arena->index = 0;
         return;
     }
     arena->blocks[0].used = 0;
@@ -98,6 +101,18 @@ void arena_reset(Arena *arena) {
     arena->used = 0;
     arena->base = arena->blocks[0].base;
     arena->index = 0;
+}
+
+void arena_reset_keeping(Arena *arena, u64 reserve) {
+    u64 kept = 0, kept_bytes = 0;
+    while (kept < arena->count && kept_bytes + arena->blocks[kept].capacity <= reserve) {
+        kept_bytes += arena->blocks[kept++].capacity;
+    }
+    for (u64 i = kept; i < arena->count; i++) {
+        if (arena->blocks[i].base) os_free(arena->blocks[i].base);
+    }
+    if (arena->blocks) arena->count = kept;
+    arena_reset(arena);
 }
 
 Str str_join(Arena *arena, const Str *parts) {

@@ -37,7 +37,8 @@ struct ArenaBlock {
     u8 *base;
 };
 
-// Bump allocator over a table of heap blocks; reset wholesale, never freed.
+// Bump allocator over a table of heap blocks; reset wholesale, never freed
+// whole.
 struct Arena {
     u64 capacity;
     u64 used;
@@ -82,6 +83,10 @@ void *arena_alloc(Arena *arena, u64 size);
 // alignment: a power of two.
 void *arena_alloc_aligned(Arena *arena, u64 size, u64 alignment);
 void arena_reset(Arena *arena);
+// arena_reset that also gives back to the heap every block past the first
+// ones whose capacities add up to at most reserve bytes (all of them for 0):
+// after a large job the arena keeps only that much for the next.
+void arena_reset_keeping(Arena *arena, u64 reserve);
 // parts: a list ended by a part whose data is null.
 Str str_join(Arena *arena, const Str *parts);
 Str str_copy(Arena *arena, Str text);

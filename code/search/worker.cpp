@@ -13,12 +13,15 @@
 std::atomic<u8> search_requested{1};
 
 // Every string the stores point to: the texts of the request, copies of
-// folder and file names and row texts. Reset when a request is taken.
+// folder and file names and row texts. Reset when a request is taken, down
+// to a small reserve, so a search with many rows leaves no memory behind.
 static Arena search_arena;
-static const u64 SEARCH_ARENA_BLOCK = 50000000;
+static const u64 SEARCH_ARENA_BLOCK = 4000000;
+static const u64 SEARCH_ARENA_RESERVE = 8000000;
 // The walk's folder paths and the subfolders it has still to enter.
 static Arena walk_arena;
 static const u64 WALK_ARENA_BLOCK = 1000000;
+static const u64 WALK_ARENA_RESERVE = 4000000;
 
 // Raised with every request; the worker sleeps on it.
 static Signal request_raised;
@@ -71,7 +74,7 @@ bool search_take_request(SearchJob *job) {
     if (!request) return false;
     if (!search_arena.blocks) search_arena = arena_create(SEARCH_ARENA_BLOCK);
     results_retire(request->sequence);
-    arena_reset(&search_arena);
+    arena_reset_keeping(&search_arena, SEARCH_ARENA_RESERVE);
     job->path = str_copy(&search_arena, request->path);
     job->query = str_copy(&search_arena, request->query);
     job->options = request->options;
@@ -91,7 +94,7 @@ void run_search_job(const SearchJob &job) {
         publish_search_state(SEARCH_RUNNING, 0);
         search_running.store(1, std::memory_order_release);
         if (!walk_arena.blocks) walk_arena = arena_create(WALK_ARENA_BLOCK);
-        arena_reset(&walk_arena);
+        arena_reset_keeping(&walk_arena, WALK_ARENA_RESERVE);
         // A query the matcher refuses (an invalid pattern) is published
         // instead, and nothing is walked.
         StoreWriter writer = {&search_arena, path.size};

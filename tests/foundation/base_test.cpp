@@ -155,6 +155,39 @@ TEST(Arena, ResetReusesBlocksWithoutOverlap) {
     arena_release(&arena);
 }
 
+// Blocks past the reserve go back to the heap; the arena then serves as
+// before, from fresh blocks when the kept ones are full.
+TEST(Arena, ResetKeepingGivesBackTheBlocksPastTheReserve) {
+    struct { u64 reserve, kept; } cases[] = {{0, 0}, {999, 0}, {1000, 1}, {2999, 2}, {8008, 3}, {100000, 3}};
+    for (auto c : cases) {
+        Arena arena = arena_create(1000);
+        arena_alloc(&arena, 900);
+        arena_alloc(&arena, 900);  // a second block of 1000
+        arena_alloc(&arena, 5000); // an exact block of 5008
+        ASSERT_EQ(arena.count, 3u);
+        u8 *second = arena.blocks[1].base;
+        arena_reset_keeping(&arena, c.reserve);
+        EXPECT_EQ(arena.count, c.kept) << c.reserve;
+        EXPECT_EQ(arena.used, 0u);
+        std::map<u8 *, u64> pieces;
+        for (u64 size : {900, 900, 5000, 10}) {
+            u8 *piece = (u8 *)arena_alloc(&arena, size);
+            ASSERT_NE(piece, nullptr) << c.reserve;
+            memset(piece, 0xAB, size);
+            pieces[piece] = size;
+        }
+        if (c.kept >= 2) {
+            EXPECT_EQ(arena.blocks[1].base, second) << "a kept block is used again";
+        }
+        u8 *end_of_previous = nullptr;
+        for (auto &piece : pieces) {
+            EXPECT_GE(piece.first, end_of_previous) << c.reserve;
+            end_of_previous = piece.first + piece.second;
+        }
+        arena_release(&arena);
+    }
+}
+
 TEST(Arena, JoinAndCopy) {
     Arena arena = arena_create(64);
     Str parts[] = {S("D:/a"), S("/"), S("x.txt"), Str{0, nullptr}};
