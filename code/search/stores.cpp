@@ -14,8 +14,9 @@ std::atomic<i32> result_scroll{0};
 // How the interface reads without locks and without ever waiting:
 //
 // - Stores are chunked: chunk k holds 1024 << k elements and, once allocated,
-//   never moves and is never freed, so growing a store never invalidates a
-//   pointer the interface holds. The worker writes an element completely,
+//   never moves, so growing a store never invalidates a pointer the
+//   interface holds. The larger chunks are freed only when a request is
+//   taken, once the interface no longer reads the old generation. The worker writes an element completely,
 //   then publishes the count that covers it (release); the interface loads
 //   the count (acquire) and reads only below it.
 // - What the stores hold belongs to one generation: the rows and strings of
@@ -30,6 +31,8 @@ std::atomic<i32> result_scroll{0};
 //   generation belongs to with the latest request raised.
 static const u32 STORE_CHUNKS = 24;
 static const u64 FIRST_CHUNK_SHIFT = 10;
+// Chunks kept from one request to the next: 64,512 elements.
+static const u32 KEPT_CHUNKS = 6;
 
 struct Store {
     u64 element_size;
@@ -65,6 +68,14 @@ static bool store_push(Store *store, const void *item) {
     memcpy(store->chunks[chunk] + offset * store->element_size, item, store->element_size);
     store->count.store(count + 1, std::memory_order_release);
     return true;
+}
+
+// After a search of many rows, the next keeps only the first chunks.
+static void free_chunks_past_reserve(Store *store) {
+    for (u32 chunk = KEPT_CHUNKS; chunk < STORE_CHUNKS && store->chunks[chunk]; chunk++) {
+        os_free(store->chunks[chunk]);
+        store->chunks[chunk] = nullptr;
+    }
 }
 
 static const void *store_at(const Store *store, u64 index) {
@@ -121,6 +132,7 @@ void results_retire(u64 request) {
     // both on one thread) would wait for itself; nothing it reads is freed.
     if (read_depth > 0) return;
     while (reader_generation.load(std::memory_order_seq_cst) == old) os_sleep_ms(1);
+    for (Store *store : all_stores) free_chunks_past_reserve(store);
 }
 
 u64 search_requests_taken() { return published_generation.load(std::memory_order_acquire) - 1; }

@@ -59,7 +59,7 @@ static u64 read_everything(const std::string &root) {
     }
     for (u64 i = 0; i < completion_match_count(); i++) {
         Str name = completion_match(i);
-        EXPECT_TRUE(text_of(name) == "A" || text_of(name) == "B") << text_of(name);
+        EXPECT_TRUE(text_of(name) == "A" || text_of(name) == "B" || text_of(name) == "C") << text_of(name);
     }
     for (u64 i = 0; i < completion_other_count(); i++) {
         Str name = completion_other(i);
@@ -77,7 +77,12 @@ TEST(Stress, RequestsTakingAndReadingAtOnce) {
         tree.file("A/" + std::to_string(f % 4) + "/f" + std::to_string(f), contents);
         tree.file("B/f" + std::to_string(f), contents);
     }
-    const std::string paths[] = {tree.at("A"), tree.at("B"), tree.root + "/", tree.root + "/x", tree.at("A/0")};
+    // More rows than the stores keep from one request to the next.
+    std::string many;
+    for (int l = 0; l < 70000; l++) many += "alpha\n";
+    tree.file("C/many", many);
+    const std::string paths[] = {tree.at("A"), tree.at("B"), tree.root + "/", tree.root + "/x", tree.at("A/0"),
+                                 tree.at("C")};
 
     std::atomic<bool> stop{false};
     std::thread taker([&] {
@@ -94,7 +99,7 @@ TEST(Stress, RequestsTakingAndReadingAtOnce) {
 
     std::mt19937 random(7);
     for (int i = 0; i < 1000; i++) {
-        const std::string &path = paths[random() % 5];
+        const std::string &path = paths[random() % 6];
         search_request(str_view(path), str_from_cstr(QUERIES[random() % 4]), STRESS_OPTIONS);
         if (random() % 3 == 0) os_sleep_ms(random() % 3);
     }

@@ -236,6 +236,22 @@ TEST(Job, ChoiceOfSearchCompletionOrNothing) {
     }
 }
 
+// A search of more rows than the stores keep between requests, then a
+// small one, then the large one again: each reads its own rows whole.
+TEST(Job, ASearchAfterOneOfManyRowsReadsItsOwnRows) {
+    TempTree tree;
+    std::string lines;
+    for (int i = 0; i < 70000; i++) lines += "row " + std::to_string(i) + "\n";
+    tree.file("many/f", lines);
+    tree.file("few/f", "one row\n");
+    for (int round = 0; round < 2; round++) {
+        std::vector<std::string> many = search_rows(tree.at("many"), "row");
+        ASSERT_EQ(many.size(), 70001u);
+        EXPECT_EQ(many.back(), "f:70000:1:" + std::to_string(lines.size() - 10) + ":row 69999");
+        EXPECT_EQ(search_rows(tree.at("few"), "row"), (std::vector<std::string>{"# f", "f:1:5:4:one row"}));
+    }
+}
+
 static SearchSummary summary_of(const std::string &path, const std::string &query, u64 limit = 0) {
     search_run_now(str_view(path), str_view(query), SearchOptions{limit});
     results_begin_read();
