@@ -13,16 +13,26 @@ static const Str CLICK_PLACEHOLDERS[] = {
     S("{vorx_file_name}"), S("{vorx_file_folder}"), S("{vorx_file_folder_bs}"),
 };
 
-static void append_replacement(StrBuf *command, int placeholder, const ResultFile *file, const ResultLine *line) {
+// A root's folder ("/", "C:/") ends in its own separator: where the
+// template puts one right after the placeholder, the root goes in without
+// it, so that "{vorx_file_folder}/{vorx_file_name}" names "/x", not "//x".
+static Str inserted_folder(Str folder, bool separator_follows) {
+    bool ends_in_slash = folder.size && folder.data[folder.size - 1] == '/';
+    return ends_in_slash && separator_follows ? Str{folder.size - 1, folder.data} : folder;
+}
+
+static void append_replacement(StrBuf *command, int placeholder, const ResultFile *file, const ResultLine *line,
+                               bool separator_follows) {
+    Str folder = inserted_folder(file->folder, separator_follows);
     switch (placeholder) {
     case PLACE_ROW: strbuf_insert_u64(command, command->size, line->row); break;
     case PLACE_COLUMN: strbuf_insert_u64(command, command->size, line->column); break;
     case PLACE_BYTE: strbuf_insert_u64(command, command->size, line->byte); break;
     case PLACE_NAME: strbuf_append(command, file->name.size, file->name.data); break;
-    case PLACE_FOLDER: strbuf_append(command, file->folder.size, file->folder.data); break;
+    case PLACE_FOLDER: strbuf_append(command, folder.size, folder.data); break;
     case PLACE_FOLDER_BS: {
         u64 start = command->size;
-        strbuf_append(command, file->folder.size, file->folder.data);
+        strbuf_append(command, folder.size, folder.data);
         for (u64 i = start; i < command->size; i++) {
             if (command->data[i] == '/') command->data[i] = '\\';
         }
@@ -58,9 +68,10 @@ void expand_click_placeholders(const ResultFile *file, const ResultLine *line, S
             p++;
             continue;
         }
-        append_replacement(&command, placeholder, file, line);
-        mark_bytes(literal, command.size, 1);
         p += CLICK_PLACEHOLDERS[placeholder].size;
+        bool separator_follows = p < text.size && (text.data[p] == '/' || text.data[p] == '\\');
+        append_replacement(&command, placeholder, file, line, separator_follows);
+        mark_bytes(literal, command.size, 1);
     }
     strbuf_set(&scratch_text, str_of(command));
 }

@@ -10,7 +10,7 @@
 
 // One per file with rows; the files read without any are only counted.
 struct ResultFile {
-    Str folder; // "/" separators, no trailing "/"
+    Str folder; // "/" separators, no trailing "/" but a root's ("/", "C:/")
     Str name;
 };
 
@@ -45,6 +45,9 @@ struct SearchOptions {
     // tabs as spaces; else the part around the match, tabs kept.
     bool rows_as_printed = false;
     u32 threads = 0;              // threads that read and scan files; 0: one per usable core
+    // A path that is a root alone ("/", "//", "C:/") is searched instead of
+    // having its folders listed, as any other path ending in "/" has.
+    bool search_bare_root = false;
 };
 
 // Interface thread: after every change of the path or query text. Publishes

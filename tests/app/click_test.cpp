@@ -56,6 +56,16 @@ TEST(ClickCommand, ExpandsPlaceholders) {
         {"open {vorx_file_folder}/{vorx_file_name}", "/a/{vorx_row}", "{vorx_byte}.txt", 3, 4, 5,
          "open /a/{vorx_row}/{vorx_byte}.txt"},
         {"", "/f", "n", 1, 1, 0, ""},
+        // A file directly in a root: the root's slash is not doubled by the
+        // separator after the folder, and stays when none follows.
+        {"open \"{vorx_file_folder}/{vorx_file_name}\"", "/", "x", 1, 1, 0, "open \"/x\""},
+        {EDITOR_TEMPLATE, "C:/", "x.txt", 2, 3, 4,
+         "\"C:/Program Files/Sublime Text/sublime_text.exe\" \"C:/x.txt\":2:3"},
+        {EXPLORER_TEMPLATE, "C:/", "x.txt", 1, 1, 0, "explorer /select,\"C:\\x.txt\""},
+        {"{vorx_file_folder}\\{vorx_file_name}", "C:/", "x", 1, 1, 0, "C:\\x"},
+        {"xdg-open \"{vorx_file_folder}\"", "/", "x", 1, 1, 0, "xdg-open \"/\""},
+        {"open {vorx_file_folder_bs}", "C:/", "x", 1, 1, 0, "open C:\\"},
+        {"{vorx_file_folder}/{vorx_file_name}", "/a", "x", 1, 1, 0, "/a/x"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(expand(c.command_template, c.folder, c.name, c.row, c.column, c.byte).command, c.expected)
