@@ -112,6 +112,11 @@ Str str_normalize_path(Str text, bool keep_trailing_slash);
 // The path without trailing slashes, except that a root stays one: "/" for
 // "/" or "//", "C:/" for "C:/" or "C://" ("C:" alone is not the root).
 Str path_without_trailing_slashes(Str path);
+// Whether the path is a root alone: "/", "//", "C:/", "C://".
+inline bool path_is_root(Str path) {
+    Str kept = path_without_trailing_slashes(path);
+    return kept.size && kept.data[kept.size - 1] == '/';
+}
 // The bytes that separate a name from folder in a joined path: none after
 // a root's "/".
 inline u64 path_separator_size(Str folder) { return folder.size && folder.data[folder.size - 1] == '/' ? 0 : 1; }

@@ -85,7 +85,9 @@ bool search_take_request(SearchJob *job) {
 
 void run_search_job(const SearchJob &job) {
     Str path = job.path;
-    if (path.size && path.data[path.size - 1] != '/' && os_path_exists(path)) {
+    bool root = job.options.search_bare_root && path_is_root(path);
+    if (root) path = path_without_trailing_slashes(path);
+    if (path.size && (path.data[path.size - 1] != '/' || root) && os_path_exists(path)) {
         if (job.query.size == 0) {
             publish_search_state(SEARCH_NO_QUERY, 0);
             return;

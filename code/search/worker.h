@@ -19,8 +19,8 @@ struct SearchJob {
 bool search_take_request(SearchJob *job);
 
 // One job for a taken request: a search when the path names an existing
-// path without a trailing "/" (nothing when the query is empty), otherwise
-// the completions of the path.
+// path without a trailing "/", or a root when the options ask for one
+// (nothing when the query is empty), otherwise the completions of the path.
 void run_search_job(const SearchJob &job);
 
 // Raises a request and runs its job to the end on the calling thread. The

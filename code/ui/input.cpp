@@ -152,12 +152,14 @@ void start_search() {
     forget_current_row();
     SearchOptions options = ui_settings.search;
     options.file_filter = str_of(filter_field);
+    options.search_bare_root = root_entered;
     search_request(str_of(searched_path), str_of(query_field), options);
 }
 
 // The search first: the worker finds its first rows while the list's file
 // is written (and flushed to disk).
 void field_text_changed(StrBuf *field) {
+    if (field == &path_field) root_entered = false;
     refresh_saved_flags();
     start_search();
     Array *list = saved_list_of(field);
@@ -221,8 +223,15 @@ static void scroll_results(i32 steps) {
     results_end_read();
 }
 
-// Enter in the path field: the last segment becomes the first completion.
+// Enter in the path field: the last segment becomes the first completion;
+// a bare root, whose folders are offered like any folder's, is searched.
 static void accept_first_completion() {
+    if (path_is_root(str_of(path_field))) {
+        root_entered = true;
+        dropdown_open = false;
+        start_search();
+        return;
+    }
     results_begin_read();
     if (completion_match_count() > 0) {
         u64 keep = str_offset_after_last(str_of(path_field), '/');

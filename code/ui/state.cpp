@@ -14,6 +14,7 @@ Array saved_queries;
 Array saved_filters;
 bool paste_unreadable;
 bool dropdown_open;
+bool root_entered;
 UiEffects ui_effects;
 
 void ui_set_text_size(i32 size) {

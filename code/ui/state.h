@@ -49,3 +49,4 @@ extern Array saved_queries; // of SavedEntry, the query field's saved queries
 extern Array saved_filters; // of SavedEntry, the filter field's saved filters
 extern bool paste_unreadable; // the last paste found text it could not read, for the status line
 extern bool dropdown_open;  // the focused field's list of saved entries is shown
+extern bool root_entered;   // Enter took the path field's bare root as the folder, until the path changes

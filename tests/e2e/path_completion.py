@@ -1,5 +1,6 @@
 """Choosing the folder: Tab or a click to the path field, typing over it;
-the start of a subfolder hinted and listed, and accepted with Enter."""
+the start of a subfolder hinted and listed, and accepted with Enter; Enter on
+a bare root searches the root."""
 
 import harness
 from harness import BACKGROUND, FOCUSED_ROW
@@ -51,6 +52,33 @@ class CompletionTest(harness.VorrexTest):
         bright, hint = text_extent(done)
         self.assertIsNone(hint)
         self.assertLessEqual(abs(bright - text_extent(hinted)[1]), 2)
+
+    def test_enter_on_a_bare_root_searches_it_until_the_path_changes(self):
+        vorrex = self.start(saved_paths="/", saved_queries="the")
+        height = vorrex.geometry()[3]
+
+        def status_drawn(image):
+            return any(p == harness.STATUS_TEXT for p in image.region(0, harness.status_top(height) + 2, 900, height))
+        # The root's folders are offered, and no search runs.
+        vorrex.wait_for_screen(
+            lambda image: harness.result_rows(image, 2) == ["completion"] * 2 and not status_drawn(image),
+            "the root's folders listed", seen=lambda image: harness.result_rows(image, 2))
+        vorrex.focus()
+        vorrex.key("Tab", "End", "Return")
+        vorrex.wait_for_screen(
+            lambda image: harness.result_rows(image, 2) == ["header", "match"] and status_drawn(image),
+            "rows of the root's files and the status words",
+            seen=lambda image: "%s, status %s" % (harness.result_rows(image, 2), status_drawn(image)))
+        self.assertEqual(vorrex.read("saved_paths.txt"), b"/", "Enter took a folder of the root")
+        # Typing into the path stops that search: "/nothing-here-x" names no
+        # folder, and the root's folders are offered again, none of them
+        # starting so.
+        vorrex.type("nothing-here-x")
+        vorrex.wait_for_file("saved_paths.txt", b"/nothing-here-x")
+        vorrex.wait_for_screen(
+            lambda image: (harness.result_rows(image, 2) == ["other completion"] * 2
+                           and not harness.searching(image)),
+            "the rows gone and no search running", seen=lambda image: harness.result_rows(image, 2))
 
     def test_click_on_the_path_row_selects_it_for_typing(self):
         first = self.make_tree({"one.txt": "needle\n"}, "first")

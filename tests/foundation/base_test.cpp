@@ -249,12 +249,14 @@ TEST(NormalizePath, Cases) {
 
 // A root keeps its slash, so that it still names the root.
 TEST(NormalizePath, RootsStayRoots) {
-    struct { const char *in; const char *out; } cases[] = {
-        {"/", "/"}, {"//", "/"}, {"///", "/"}, {"/a/", "/a"}, {"/a//b//", "/a//b"}, {"C:/", "C:/"},
-        {"C://", "C:/"}, {"C:", "C:"}, {"C:/x/", "C:/x"}, {"a//", "a"}, {"ab:/", "ab:"}, {"", ""},
+    struct { const char *in; const char *out; bool root; } cases[] = {
+        {"/", "/", true}, {"//", "/", true}, {"///", "/", true}, {"/a/", "/a", false}, {"/a//b//", "/a//b", false},
+        {"C:/", "C:/", true}, {"C://", "C:/", true}, {"C:", "C:", false}, {"C:/x/", "C:/x", false},
+        {"a//", "a", false}, {"ab:/", "ab:", false}, {"", "", false},
     };
     for (auto c : cases) {
         std::string buffer = c.in;
+        EXPECT_EQ(path_is_root(Str{buffer.size(), &buffer[0]}), c.root) << c.in;
         EXPECT_EQ(text_of(path_without_trailing_slashes(Str{buffer.size(), &buffer[0]})), c.out) << c.in;
     }
 }

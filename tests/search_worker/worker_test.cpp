@@ -143,3 +143,45 @@ TEST(Worker, ANewRequestStopsALargeWalkWithinOneEntry) {
     EXPECT_LT(at_stop, files);
     ASSERT_TRUE(wait_until([&] { return search_requests_taken() >= taken + 2; }));
 }
+
+// A bare root is searched when the request asks for it, whatever its form,
+// and lists its folders otherwise; the search of a whole root ends with the
+// next request.
+TEST(Worker, ABareRootIsSearchedWhenAsked) {
+    start_worker();
+    TempTree tree;
+    tree.file("f", "needle");
+    std::string root = tree.root.substr(0, tree.root.find('/') + 1); // "/" or "C:/"
+    SearchOptions asked;
+    asked.search_bare_root = true;
+    for (const std::string &path : {root, root + "/"}) {
+        u64 taken = search_requests_taken();
+        search_request(str_view(path), S("needle"), SearchOptions{});
+        ASSERT_TRUE(wait_for_job_after(taken));
+        results_begin_read();
+        EXPECT_GT(completion_match_count() + completion_other_count(), 0u) << path;
+        EXPECT_EQ(result_summary().state, SEARCH_NO_FOLDER) << path;
+        results_end_read();
+
+        search_request(str_view(path), S("needle"), asked);
+        ASSERT_TRUE(wait_until([] {
+            results_begin_read();
+            SearchSummary summary = result_summary();
+            bool searching = summary.state == SEARCH_RUNNING && summary.files_searched > 0 &&
+                             completion_match_count() + completion_other_count() == 0;
+            results_end_read();
+            return searching;
+        })) << path;
+        search_request(str_view(tree.root), S("needle"), asked); // not a root: searched as always
+        ASSERT_TRUE(wait_until([] { return visible_rows() == 2 && !search_running.load(); })) << path;
+    }
+    // Asked for a root, a folder named with a trailing "/" still lists its folders.
+    tree.folder("sub");
+    search_request(str_view(tree.root + "/"), S("needle"), asked);
+    ASSERT_TRUE(wait_until([] {
+        results_begin_read();
+        bool listed = result_summary().state == SEARCH_NO_FOLDER && completion_match_count() == 1;
+        results_end_read();
+        return listed;
+    }));
+}

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "search/worker.h"
 #include "ui/results_nav.h"
 
 namespace {
@@ -267,6 +268,46 @@ TEST_F(InputTest, EnterAcceptsTheFirstCompletionInThePathField) {
     press(OS_KEY_ENTER);
     EXPECT_EQ(text_of(query_field), "pro");
     EXPECT_EQ(search_requested.load(), 0);
+}
+
+// The options of the request raised last, taken as the worker would; its
+// job is not run.
+static SearchJob taken_request() {
+    SearchJob job = {};
+    EXPECT_TRUE(search_take_request(&job));
+    return job;
+}
+
+// Enter on a bare root searches it, with the query typed afterwards too,
+// until the path changes; its folders are offered until then.
+TEST_F(InputTest, EnterOnABareRootSearchesIt) {
+    for (const char *root : {"/", "//", "C:/"}) {
+        reset();
+        set_text(&path_field, root);
+        set_text(&query_field, "needle");
+        focus(&path_field, 0, 1);
+        dropdown_open = true;
+        press(OS_KEY_ENTER);
+        type_unit('\n');
+        release(OS_KEY_ENTER);
+        EXPECT_EQ(text_of(path_field), root);
+        EXPECT_FALSE(dropdown_open);
+        SearchJob job = taken_request();
+        EXPECT_EQ(text_of(job.path), root);
+        EXPECT_TRUE(job.options.search_bare_root) << root;
+
+        focus(&query_field, 6, 6);
+        type("s");
+        EXPECT_TRUE(taken_request().options.search_bare_root) << "a new query searches the root too";
+        focus(&path_field, 0, 0);
+        stroke(OS_KEY_END);
+        type("e");
+        job = taken_request();
+        EXPECT_EQ(text_of(job.path), std::string(root) + "e");
+        EXPECT_FALSE(job.options.search_bare_root) << "a changed path lists folders again";
+        stroke(OS_KEY_BACKSPACE);
+        EXPECT_FALSE(taken_request().options.search_bare_root) << "until Enter again";
+    }
 }
 
 TEST_F(InputTest, EnterDoesNothingWithoutCompletions) {

@@ -63,7 +63,7 @@ void UiTest::reset() {
     focused_field = nullptr;
     selections.count = 0;
     held_half = HeldHalf{};
-    dropdown_open = path_saved = query_saved = filter_saved = false;
+    dropdown_open = path_saved = query_saved = filter_saved = root_entered = false;
     strbuf_free(&results_nav.failed_command);
     results_nav = ResultsNav{false, -1};
     strbuf_set(&searched_path, S(""));
