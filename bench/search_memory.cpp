@@ -1,5 +1,5 @@
 // The memory the program's search keeps, with the real worker and stores
-// and no window: the resident size after a search of 40,000 files with no
+// and no window: the resident size after a search of 100,000 files with no
 // match (files without rows keep no record), after one of a million rows
 // (the rows' memory), and after the next request with no rows (the search
 // arena gives back all but its reserve). The goal: the first and the last
@@ -49,11 +49,11 @@ int main(int argc, char **argv) {
     SearchOptions options;
     if (argc > 1) options.threads = (u32)atoi(argv[1]);
     fs::path root = fs::temp_directory_path() / ("vorrex-memory-" + std::to_string(os_get_ticks()));
-    // 400 folders of 100 small files, and 100 files of 10,000 lines that
+    // 400 folders of 250 small files, and 100 files of 10,000 lines that
     // each hold "row".
     for (int folder = 0; folder < 400; folder++) {
         fs::create_directories(root / "many" / std::to_string(folder));
-        for (int file = 0; file < 100; file++) {
+        for (int file = 0; file < 250; file++) {
             std::ofstream(root / "many" / std::to_string(folder) / ("f" + std::to_string(file))) << "some text\n";
         }
     }
@@ -65,7 +65,7 @@ int main(int argc, char **argv) {
     std::string many = (root / "many").generic_string(), rows = (root / "rows").generic_string();
     Str many_path = {many.size(), (char *)many.data()}, rows_path = {rows.size(), (char *)rows.data()};
     os_start_thread(search_worker, 0);
-    search_and_wait(many_path, S("absent"), options); // the start: threads, buffers, a first walk
+    search_and_wait(rows_path, S("absent"), options); // the start: threads, buffers, a first walk
     long start = resident_mb();
     search_and_wait(many_path, S("absent"), options);
     long no_rows = resident_mb();
@@ -76,7 +76,7 @@ int main(int argc, char **argv) {
     long after = resident_mb();
     std::error_code ignored;
     fs::remove_all(root, ignored);
-    printf("resident MB: after a first search %ld; after a search of 40,000 files without rows %ld; "
+    printf("resident MB: after a first search %ld; after a search of 100,000 files without rows %ld; "
            "with %llu rows %ld; after the next search without rows %ld\n",
            start, no_rows, (unsigned long long)row_count, with_rows, after);
     return 0;
