@@ -11,7 +11,9 @@
 #    match on its highlight, and a left
 #    click on a match row runs left_click_cmd, a right click right_click_cmd;
 #    typed text searches again and is saved, Alt+W and Alt+C flip the match
-#    toggles and search again, and Alt+F4 ends the program with
+#    toggles and search again, Enter on the bare root C:/ searches it (a
+#    click on the match of a file directly in it names C:/NAME) until the
+#    path changes, and Alt+F4 ends the program with
 #    status 0 (the last screenshot stays in WINDOWS_BUILD/e2e/vorrex.png);
 #    without its font it prints why on standard output and ends with 1.
 set -euo pipefail
@@ -123,6 +125,10 @@ pixel() { convert "$shot" -format "%[hex:p{$1,$2}]" info: | cut -c1-6; }
 row_drawn() {
   [ "$(convert "$shot" -crop "950x13+0+$(($1 + 2))" +repage -fill black -opaque '#1A1A1A' -format '%[max]' info:)" != 0 ]
 }
+# Whether the status line's row (below its separator at y 880) holds words.
+status_drawn() {
+  [ "$(convert "$shot" -crop "950x15+0+883" +repage -fill black -opaque '#1A1A1A' -format '%[max]' info:)" != 0 ]
+}
 # Takes screenshots until the result row slots 0 to $1 that hold something
 # are "$2" (the slot numbers, each followed by a space), for 20 seconds at
 # most; drawn is then what the last screenshot showed. Below three field rows
@@ -195,6 +201,43 @@ else
   [ "$(cat "$app/saved_queries.txt" 2>/dev/null)" = be ] || fail "Alt+W or Alt+C typed into the query"
   toggles=$(tr -d '\r' <"$app/saved_toggles.txt" 2>/dev/null | tr '\n' ' ')
   [ "$toggles" = "ignore_case yes whole_word no regex no " ] || fail "saved_toggles.txt holds [$toggles]"
+
+  # Enter on the bare root "C:/" searches it instead of taking its first
+  # folder: the one file directly in the root comes first, a click on its
+  # match names it as "C:/vorrex-root.txt", and typing into the path stops
+  # the search. The root typed alone lists its folders and no status.
+  root_file="$WINEPREFIX/drive_c/vorrex-root.txt"
+  printf 'be here\r\n' >"$root_file"
+  xdotool key Tab
+  xdotool type --delay 50 C:/
+  for _ in $(seq 40); do
+    import -window "$window" "$shot"
+    row_drawn "$top" && ! status_drawn && break
+    sleep 0.5
+  done
+  row_drawn "$top" && ! status_drawn || fail "C:/ typed alone lists no folders, or shows a status"
+  xdotool key Return
+  for _ in $(seq 40); do
+    import -window "$window" "$shot"
+    status_drawn && [ "$(pixel 500 879)" = FFFF00 ] && break
+    sleep 0.5
+  done
+  [ "$(pixel 500 879)" = FFFF00 ] || fail "Enter on C:/ started no search"
+  xdotool mousemove --window "$window" 300 $((top + 15 + 7))
+  sleep 0.3
+  click_and_record 1
+  expected="\"$recorder\" 1 1 \"C:/vorrex-root.txt\""
+  [ "$clicked" = "$expected" ] || fail "the left click on the root's file ran [$clicked], not [$expected]"
+  xdotool mousemove --window "$window" 500 890
+  xdotool type --delay 50 x
+  for _ in $(seq 40); do
+    import -window "$window" "$shot"
+    [ "$(pixel 500 879)" != FFFF00 ] && break
+    sleep 0.5
+  done
+  [ "$(pixel 500 879)" != FFFF00 ] || fail "typing into the path did not stop the search of C:/"
+  [ "$(cat "$app/saved_paths.txt" 2>/dev/null)" = C:/x ] || fail "saved_paths.txt does not hold C:/x"
+  rm -f "$root_file"
 
   # Alt+F4 closes the window and the program ends with status 0.
   xdotool key alt+F4
