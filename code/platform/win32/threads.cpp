@@ -1,11 +1,16 @@
 // Process settings, the clock, sleeps, threads and the command line.
 #include "platform/win32/win32.h"
 
+#include <mmsystem.h>
+
 static i64 counter_frequency = 1;
 
 void os_init_process() {
     LARGE_INTEGER frequency;
     if (QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0) counter_frequency = frequency.QuadPart;
+    // Waits with a timeout end within a millisecond of it, not at the next
+    // 15.6 ms tick: the frame loop waits for the next frame's time.
+    timeBeginPeriod(1);
     if (!SetProcessDPIAware()) os_print("Error: failed to set DPI awareness\n");
 }
 
