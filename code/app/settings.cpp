@@ -32,6 +32,7 @@ bool use_ignore_files = true;
 bool skip_binary_files = true;
 Str file_filter = {};
 u32 search_threads = 0;
+i64 memory_cache_mb = -1;
 Str left_click_cmd = os_default_click_template(false);
 Str right_click_cmd = os_default_click_template(true);
 u8 ignore_case = IGNORE_CASE_NO;
@@ -80,6 +81,19 @@ static u32 read_thread_count(Str value) {
         if (count > MAX_SEARCH_THREADS) count = MAX_SEARCH_THREADS;
     }
     return value.size > 0 && value.data[0] == '-' ? 0 : count;
+}
+
+// Digits anywhere in the text, saturating at the end of the 64-bit range;
+// a leading "-" or no digits gives -1, the default budget.
+static i64 read_megabytes(Str value) {
+    i64 megabytes = 0;
+    bool digits = false;
+    for (u64 i = 0; i < value.size; i++) {
+        if (!char_is_digit(value.data[i])) continue;
+        digits = true;
+        megabytes = saturating_add(saturating_multiply(megabytes, 10), value.data[i] - '0');
+    }
+    return !digits || value.data[0] == '-' ? -1 : megabytes;
 }
 
 // A sum of terms such as "10MB", "- 512k" or "2 G"; reading stops at the
@@ -172,6 +186,7 @@ static void apply_setting(Str key, Str value, Str folder) {
     else if (str_equal(key, S("remember_last_query"))) remember_last_query = str_to_bool(value);
     else if (str_equal(key, S("max_file_size"))) max_file_size = read_byte_size(value);
     else if (str_equal(key, S("search_threads"))) search_threads = read_thread_count(value);
+    else if (str_equal(key, S("memory_cache_mb"))) memory_cache_mb = read_megabytes(value);
     else if (str_equal(key, S("ignore_case"))) ignore_case = read_ignore_case(value);
     else if (str_equal(key, S("whole_word"))) whole_word = str_to_bool(value);
     else if (str_equal(key, S("regex"))) regex = str_to_bool(value);
@@ -221,6 +236,7 @@ void load_settings_in(Str folder) {
     remember_last_query = true;
     max_file_size = DEFAULT_MAX_FILE_SIZE;
     search_threads = 0;
+    memory_cache_mb = -1;
     ignore_case = IGNORE_CASE_NO;
     whole_word = false;
     regex = false;
@@ -261,6 +277,7 @@ void load_settings_in(Str folder) {
     ui_settings.search.use_ignore_files = use_ignore_files;
     ui_settings.search.skip_binary_files = skip_binary_files;
     ui_settings.search.threads = search_threads;
+    ui_settings.search.memory_cache_mb = memory_cache_mb;
 }
 
 void load_settings() { load_settings_in(os_exe_folder()); }

@@ -17,6 +17,7 @@ extern bool use_ignore_files;  // .gitignore, .ignore and git's exclude files
 extern bool skip_binary_files; // files with a NUL in their first 8000 bytes
 extern Str file_filter;        // the Files row's text at first start
 extern u32 search_threads; // threads that read and scan files; 0: one per usable core
+extern i64 memory_cache_mb; // MB of searched folders kept in memory; below 0 the default, 0 none
 extern Str left_click_cmd;
 extern Str right_click_cmd;
 // How the query matches, until the toggles are first flipped (saved_toggles.txt).

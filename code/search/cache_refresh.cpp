@@ -252,13 +252,18 @@ static void fill_from_listing(Refresh *refresh, u32 folder, u32 old_folder) {
 }
 
 // The folder's stat before its listing, so that a change after it shows.
-// False when it is no folder any more, or one reached again below itself.
+// False when it is no folder any more, one reached again below itself, or,
+// as the walk leaves them out, one of the kernel's views of the running
+// system on another volume than its parent.
 static bool folder_now(Refresh *refresh, u32 parent, bool is_root, OsFileStat *stat) {
     if (!os_file_stat(str_of(refresh->path), stat) || !stat->is_folder) {
         *stat = OsFileStat{};
         return is_root;
     }
-    return is_root || !on_walk_path(refresh->tree, parent, stat->id);
+    if (is_root) return true;
+    const OsFileId &above = refresh->tree->entries[parent].stat.id;
+    if (above.volume != stat->id.volume && os_folder_is_kernel_view(str_of(refresh->path))) return false;
+    return !on_walk_path(refresh->tree, parent, stat->id);
 }
 
 static void set_end(Refresh *refresh, u32 folder) {
@@ -380,6 +385,7 @@ CachedTree *cache_prepare(MemoryCache *cache, Str root, FolderLister lister, voi
     else cache_revalidate(tree, !complete);
     RefreshResult result = cache_refresh(cache, tree, lister, context, stop);
     if (result == REFRESH_FAILED) cache_release_tree(cache, tree);
+    if (result == REFRESH_DONE) tree->listed = true;
     *stopped = result == REFRESH_STOPPED;
     return result == REFRESH_DONE ? tree : nullptr;
 }

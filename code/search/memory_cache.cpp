@@ -7,6 +7,9 @@
 
 static const u64 MB = 1048576;
 static const u64 DEFAULT_BUDGET_LIMIT = 4096 * MB;
+// Contents leave this share of the budget to the listings, so that a tree
+// whose contents do not all fit is still listed whole.
+static const u64 LISTING_SHARE = 16;
 
 u64 cache_budget_bytes(i64 memory_cache_mb, u64 physical_memory) {
     if (memory_cache_mb < 0) {
@@ -166,6 +169,13 @@ static bool make_tree_slot(MemoryCache *cache) {
     return true;
 }
 
+CachedTree *cache_find_tree(const MemoryCache *cache, Str root) {
+    for (u32 i = 0; i < cache->tree_count; i++) {
+        if (str_equal(str_of(cache->trees[i]->root), root)) return cache->trees[i];
+    }
+    return nullptr;
+}
+
 CachedTree *cache_tree(MemoryCache *cache, Str root) {
     cache->clock++;
     for (u32 i = 0; i < cache->tree_count; i++) {
@@ -244,10 +254,13 @@ void cache_free_entries(MemoryCache *cache, CachedTree *tree, CachedEntries *tak
 
 u64 cache_contents_cost(u64 size) { return block_cost(size + 1); }
 
-// Contents leave a sixteenth of the budget to the listings, so that a tree
-// whose contents do not all fit is still listed whole.
+bool cache_has_room(const MemoryCache *cache, u64 size) {
+    u64 needed = cache_contents_cost(size) + cache->budget / LISTING_SHARE;
+    return needed <= cache->budget && cache->used.load(std::memory_order_relaxed) <= cache->budget - needed;
+}
+
 static bool charge_contents(MemoryCache *cache, CachedTree *tree, u64 bytes) {
-    u64 reserve = cache->budget / 16;
+    u64 reserve = cache->budget / LISTING_SHARE;
     if (!cache_charge(cache, reserve + bytes)) return false;
     cache_refund(cache, reserve);
     tree->charged.fetch_add(bytes, std::memory_order_relaxed);

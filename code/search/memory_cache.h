@@ -19,6 +19,10 @@ enum : u8 {
     CACHED_FOLDER = 1,
     CACHED_STALE = 2,     // file: contents or stat changed; folder: its listing changed
     CACHED_UNWATCHED = 4, // folder: no change notifications arrive for it
+    // File, as the last search of the tree left it: read as text, and with a
+    // match in it (only true of a search that ran to its end).
+    CACHED_SEARCHED = 8,
+    CACHED_MATCHED = 16,
 };
 
 // One folder or file. A folder's entries follow it: first its files, then
@@ -44,6 +48,8 @@ struct CachedTree {
     std::atomic<u64> content_bytes; // of that, the kept contents themselves
     u64 last_use;      // the cache's clock when last searched
     OsWatch *watch;    // the changes below root; closed with the tree
+    std::atomic<u64> missed_bytes; // what contents not kept for want of room would cost
+    bool listed;       // a refresh has listed it whole
     bool has_stale;     // some entry is marked stale
     bool has_unwatched; // some folder is marked unwatched
 };
@@ -63,6 +69,8 @@ void cache_clear(MemoryCache *cache);
 // The tree of a folder, now the newest: the kept one, or a new empty tree.
 // Null when the budget is 0 or cannot hold even an empty tree.
 CachedTree *cache_tree(MemoryCache *cache, Str root);
+// The kept tree of a folder, or null; its age stays.
+CachedTree *cache_find_tree(const MemoryCache *cache, Str root);
 void cache_release_tree(MemoryCache *cache, CachedTree *tree);
 // Releases the oldest trees other than keep until bytes more fit the budget;
 // false when they do not fit even then.
@@ -93,8 +101,10 @@ bool cache_carry(MemoryCache *cache, CachedTree *tree, CachedEntry *taken, u32 p
 // Frees the taken entries with the contents none of them passed on.
 void cache_free_entries(MemoryCache *cache, CachedTree *tree, CachedEntries *taken);
 
-// What keeping contents of this size costs the budget.
+// What keeping contents of this size costs the budget, and whether the
+// budget has room for it now.
 u64 cache_contents_cost(u64 size);
+bool cache_has_room(const MemoryCache *cache, u64 size);
 // Hands a file's contents (a heap block of at least size + 1 bytes, as
 // os_read_file gives) to the entry when the budget allows; false otherwise,
 // and the block stays the caller's. Any thread may keep the contents of

@@ -88,6 +88,13 @@ struct Pool {
     // walk_waits_for: half the ring, so that it wakes once per many files.
     std::atomic<u64> walk_waits_for{0};
     Signal turn_passed;
+
+    // A job that hands out its own files instead of the slots: run on each
+    // participating thread. Its threads may sleep on work_wake, which every
+    // request notifies.
+    void (*work)(void *context, Scanner *scanner);
+    void *work_context;
+    Signal work_wake;
 };
 
 struct ScanningThread {
@@ -227,7 +234,10 @@ static void scanning_thread(OsThread *os_thread) {
                     [&] { return pool->job_epoch.load(std::memory_order_acquire) != thread->seen_epoch; });
         thread->seen_epoch = pool->job_epoch.load(std::memory_order_acquire);
         if (thread->index >= pool->participants.load(std::memory_order_acquire)) continue;
-        if (scanner_prepare(&thread->scanner, READ_BLOCK, pool->task->matcher)) scan_slots(thread);
+        if (scanner_prepare(&thread->scanner, READ_BLOCK, pool->task->matcher)) {
+            if (pool->work) pool->work(pool->work_context, &thread->scanner);
+            else scan_slots(thread);
+        }
         scanner_finish(&thread->scanner);
         pool->remaining.fetch_sub(1, std::memory_order_acq_rel);
         signal_notify(&pool->job_ended);
@@ -301,7 +311,7 @@ static void wake_every_slot(Pool *pool) {
     for (u64 i = 0; slots && i < pool->slot_count; i++) signal_notify(&slots[i].wake);
 }
 
-static void search_in_pool(Pool *pool, const SearchTask &task, Walk *walk, u32 threads) {
+static void start_job(Pool *pool, const SearchTask &task, u32 threads) {
     pool->task = &task;
     pool->filled.store(0, std::memory_order_relaxed);
     pool->walk_ended.store(0, std::memory_order_relaxed);
@@ -312,13 +322,21 @@ static void search_in_pool(Pool *pool, const SearchTask &task, Walk *walk, u32 t
     pool->remaining.store(threads, std::memory_order_relaxed);
     pool->job_epoch.fetch_add(1, std::memory_order_release);
     signal_notify(&pool->job_started);
+}
 
+static void wait_for_job_end(Pool *pool) {
+    signal_wait(&pool->job_ended, [&] { return pool->remaining.load(std::memory_order_acquire) == 0; });
+}
+
+static void search_in_pool(Pool *pool, const SearchTask &task, Walk *walk, u32 threads) {
+    pool->work = nullptr;
+    start_job(pool, task, threads);
     walk->visit = fill_slot;
     walk->visit_context = pool;
     walk_tree(walk, task.top, task.options);
     pool->walk_ended.store(1, std::memory_order_release);
     wake_every_slot(pool);
-    signal_wait(&pool->job_ended, [&] { return pool->remaining.load(std::memory_order_acquire) == 0; });
+    wait_for_job_end(pool);
 }
 
 // One thread alone ---------------------------------------------------------------
@@ -346,11 +364,31 @@ static Scanner walk_scanner;
 void search_wake_scanning_threads() {
     wake_every_slot(&search_pool);
     signal_notify(&search_pool.turn_passed);
+    signal_notify(&search_pool.work_wake);
+}
+
+u32 search_thread_count(const SearchOptions &options) {
+    u32 threads = options.threads ? options.threads : os_usable_cores();
+    return threads > MAX_THREADS ? MAX_THREADS : threads;
+}
+
+Signal *scanning_threads_wake() { return &search_pool.work_wake; }
+
+void search_on_scanning_threads(const SearchTask &task, void (*work)(void *context, Scanner *scanner), void *context) {
+    u32 threads = search_thread_count(task.options);
+    if (threads > 1 && pool_grow(&search_pool, threads)) {
+        search_pool.work = work;
+        search_pool.work_context = context;
+        start_job(&search_pool, task, threads < search_pool.started ? threads : search_pool.started);
+        wait_for_job_end(&search_pool);
+    } else {
+        if (scanner_prepare(&walk_scanner, READ_BLOCK, task.matcher)) work(context, &walk_scanner);
+        scanner_finish(&walk_scanner);
+    }
 }
 
 void search_tree(const SearchTask &task, Arena *walk_arena) {
-    u32 threads = task.options.threads ? task.options.threads : os_usable_cores();
-    if (threads > MAX_THREADS) threads = MAX_THREADS;
+    u32 threads = search_thread_count(task.options);
     Walk walk = {walk_arena, task.stop};
     if (threads > 1 && pool_grow(&search_pool, threads)) {
         search_in_pool(&search_pool, task, &walk, threads < search_pool.started ? threads : search_pool.started);

@@ -48,6 +48,9 @@ struct SearchOptions {
     // A path that is a root alone ("/", "//", "C:/") is searched instead of
     // having its folders listed, as any other path ending in "/" has.
     bool search_bare_root = false;
+    // MB of searched folders kept in memory between searches: below 0 a
+    // quarter of the physical memory, at most 4096; 0 keeps nothing.
+    i64 memory_cache_mb = 0;
 };
 
 // Interface thread: after every change of the path or query text. Publishes

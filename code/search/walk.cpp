@@ -35,9 +35,7 @@ static Str join_path(Arena *arena, Str folder, Str name) {
     return str_join(arena, parts);
 }
 
-// Whether the ignore rules or the file filter leave the entry at path out.
-// *included: whether the filter takes in everything below it (folders).
-static bool left_out(const Walk *walk, Str path, Str name, bool is_folder, bool *included) {
+bool walk_left_out(const Walk *walk, Str path, Str name, bool is_folder, bool *included) {
     const FolderSelection *selection = walk->selection;
     *included = selection && selection->filter_included;
     if (walk->options.use_ignore_files) {
@@ -90,7 +88,7 @@ static bool keep_entry(void *context, Str folder, Str name, u64 size, u8 kind) {
 static bool visit_file(Walk *walk, Str folder, const ListedEntry &file) {
     Str path = join_path(walk->arena, folder, file.name);
     bool included;
-    bool ignored = path.data && left_out(walk, path, file.name, false, &included);
+    bool ignored = path.data && walk_left_out(walk, path, file.name, false, &included);
     return walk->visit(walk->visit_context, folder, file.name, file.size, ignored);
 }
 
@@ -100,7 +98,7 @@ static bool visit_subfolder(Walk *walk, Str folder, const ListedEntry &subfolder
     Str path = join_path(walk->arena, folder, subfolder.name);
     if (!path.data) return true;
     bool included;
-    if (left_out(walk, path, subfolder.name, true, &included)) {
+    if (walk_left_out(walk, path, subfolder.name, true, &included)) {
         return walk->visit(walk->visit_context, folder, subfolder.name, 0, true);
     }
     walk_folder(walk, path, walk->selection, included);
@@ -116,6 +114,16 @@ static bool is_kernel_view_below(const Walk *walk, Str folder, OsFileId id) {
     return above->volume != id.volume && os_folder_is_kernel_view(folder);
 }
 
+FolderSelection walk_folder_selection(Walk *walk, Str folder, const FolderSelection *above, bool filter_included,
+                                      u8 marks) {
+    FolderSelection here = {above ? above->rules : FolderRules{}, filter_included};
+    if (walk->options.use_ignore_files) {
+        here.rules = above ? ignore_rules_of_folder(&walk->ignore_files, above->rules, folder, marks)
+                           : ignore_rules_of_top(&walk->ignore_files, folder, marks);
+    }
+    return here;
+}
+
 // A folder's files, then its subfolders. A folder reached again through a
 // link below itself is not entered again, so link loops end. above: the
 // selection of the folder above, null for the searched folder.
@@ -128,11 +136,7 @@ static void walk_folder(Walk *walk, Str folder, const FolderSelection *above, bo
     listing.files_tail = &listing.files;
     listing.folders_tail = &listing.folders;
     os_list_folder(folder, keep_entry, &listing);
-    FolderSelection here = {above ? above->rules : FolderRules{}, filter_included};
-    if (walk->options.use_ignore_files) {
-        here.rules = above ? ignore_rules_of_folder(&walk->ignore_files, above->rules, folder, listing.marks)
-                           : ignore_rules_of_top(&walk->ignore_files, folder, listing.marks);
-    }
+    FolderSelection here = walk_folder_selection(walk, folder, above, filter_included, listing.marks);
     const FolderSelection *outer = walk->selection;
     walk->selection = &here;
     bool going = !stop_raised(walk->stop);
@@ -146,7 +150,7 @@ static void walk_folder(Walk *walk, Str folder, const FolderSelection *above, bo
     walk->ancestors.count = depth - 1;
 }
 
-void walk_tree(Walk *walk, Str top, const SearchOptions &options) {
+void walk_begin(Walk *walk, Str top, const SearchOptions &options) {
     walk->options = options;
     walk->top = top;
     if (!walk->ancestors.data) walk->ancestors = array_create(sizeof(OsFileId), 64);
@@ -156,6 +160,10 @@ void walk_tree(Walk *walk, Str top, const SearchOptions &options) {
     walk->filter = ignore_compile_list(walk->arena, options.file_filter, fold_case);
     walk->filter_has_plain = filter_has_plain(walk->filter);
     walk->selection = nullptr;
+}
+
+void walk_tree(Walk *walk, Str top, const SearchOptions &options) {
+    walk_begin(walk, top, options);
     walk_folder(walk, top, nullptr, false);
 }
 

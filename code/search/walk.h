@@ -85,6 +85,18 @@ struct Walk {
 };
 void walk_tree(Walk *walk, Str top, const SearchOptions &options);
 
+// The walk's pieces for a walk over another listing (a tree kept in
+// memory): walk_begin readies the walk of top without listing anything; the
+// selection of a folder's entries follows from the one above it (null for
+// top) and the ignore marks of its listing's names; walk_left_out tells
+// whether walk->selection's rules or the file filter leave the entry at path
+// (folder + "/" + name) out, and *included whether the filter takes in
+// everything below a folder.
+void walk_begin(Walk *walk, Str top, const SearchOptions &options);
+FolderSelection walk_folder_selection(Walk *walk, Str folder, const FolderSelection *above, bool filter_included,
+                                      u8 marks);
+bool walk_left_out(const Walk *walk, Str path, Str name, bool is_folder, bool *included);
+
 // One scanning thread's read buffer, reused from file to file, and what it
 // needs to match.
 struct Scanner {
@@ -116,3 +128,15 @@ void search_tree(const SearchTask &task, Arena *walk_arena);
 
 // After a stop was raised: scanning threads that sleep look at it at once.
 void search_wake_scanning_threads();
+
+// The scanning threads a search with these options runs on.
+u32 search_thread_count(const SearchOptions &options);
+
+// A search that hands out its files itself: work(context, scanner) runs on
+// task.options.threads scanning threads at once (1: on the calling thread
+// alone), each with its scanner ready for the task's matcher, and this
+// returns once every one has returned. The work may sleep on
+// scanning_threads_wake(), which search_wake_scanning_threads notifies.
+struct Signal;
+void search_on_scanning_threads(const SearchTask &task, void (*work)(void *context, Scanner *scanner), void *context);
+Signal *scanning_threads_wake();

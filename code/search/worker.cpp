@@ -6,6 +6,7 @@
 
 #include "platform/os.h"
 #include "search/complete.h"
+#include "search/kept_scan.h"
 #include "search/signal.h"
 #include "search/stores.h"
 #include "search/walk.h"
@@ -22,6 +23,19 @@ static const u64 SEARCH_ARENA_RESERVE = 8000000;
 static Arena walk_arena;
 static const u64 WALK_ARENA_BLOCK = 1000000;
 static const u64 WALK_ARENA_RESERVE = 4000000;
+
+// The trees of earlier searches, kept between searches, and what their
+// searches reuse; the last search of a kept tree that ran to its end, which
+// the next search of that tree may narrow.
+struct KeptTrees {
+    MemoryCache cache;
+    KeptSearch search;
+    const CachedTree *finished;
+    StrBuf finished_query;
+    StrBuf finished_filter;
+    SearchOptions finished_options;
+};
+static KeptTrees kept_trees;
 
 // Raised with every request; the worker sleeps on it.
 static Signal request_raised;
@@ -83,6 +97,61 @@ bool search_take_request(SearchJob *job) {
     return true;
 }
 
+static bool stop_raised(const SearchTask &task) { return task.stop->load(std::memory_order_acquire) != 0; }
+
+// The budget the request asks for; another one starts the cache anew (0
+// turns it off: then nothing is kept and the disk is searched as always).
+static u64 take_budget(KeptTrees *kept, const SearchOptions &options) {
+    u64 budget = cache_budget_bytes(options.memory_cache_mb, os_physical_memory());
+    if (budget != kept->cache.budget) {
+        cache_clear(&kept->cache);
+        cache_init(&kept->cache, budget);
+        kept->finished = nullptr;
+    }
+    return budget;
+}
+
+static void remember_finished(KeptTrees *kept, const CachedTree *tree, Str query, const SearchOptions &options) {
+    kept->finished = tree;
+    strbuf_set(&kept->finished_query, query);
+    strbuf_set(&kept->finished_filter, options.file_filter);
+    kept->finished_options = options;
+    kept->finished_options.file_filter = str_of(kept->finished_filter);
+}
+
+// A folder listed whole after an earlier search is searched from its kept
+// tree, made true to the disk first. False when the disk must be searched:
+// the cache is off, the folder is not listed yet or its tree cannot be kept.
+// A new request during the refresh ends the job (true).
+static bool search_from_memory(KeptTrees *kept, const SearchTask &task, Str query) {
+    const CachedTree *previous = kept->finished;
+    kept->finished = nullptr;
+    CachedTree *tree = cache_find_tree(&kept->cache, task.top);
+    if (!tree || !tree->listed) return false;
+    bool stopped;
+    tree = cache_prepare(&kept->cache, task.top, list_folder_entries, nullptr, task.stop, &stopped);
+    if (!tree) return stopped;
+    bool narrow = tree == previous &&
+                  search_narrows(str_of(kept->finished_query), kept->finished_options, query, task.options);
+    search_kept_tree(&kept->search, task, &kept->cache, tree, narrow, &walk_arena);
+    publish_memory_kept(tree->content_bytes.load(std::memory_order_relaxed));
+    // Contents that found no room get it for the next search, from older
+    // trees.
+    u64 missed = tree->missed_bytes.exchange(0, std::memory_order_relaxed);
+    if (missed) cache_make_room(&kept->cache, tree, missed);
+    if (!stop_raised(task)) remember_finished(kept, tree, query, task.options);
+    return true;
+}
+
+// After a search of the disk, its folder is listed for the next search,
+// unless a new request comes first (the next one goes on listing).
+static void list_for_next_search(KeptTrees *kept, const SearchTask &task) {
+    CachedTree *tree = cache_find_tree(&kept->cache, task.top);
+    if (!kept->cache.budget || (tree && tree->listed) || stop_raised(task)) return;
+    bool stopped;
+    cache_prepare(&kept->cache, task.top, list_folder_entries, nullptr, task.stop, &stopped);
+}
+
 void run_search_job(const SearchJob &job) {
     Str path = job.path;
     bool root = job.options.search_bare_root && path_is_root(path);
@@ -102,14 +171,22 @@ void run_search_job(const SearchJob &job) {
         StoreWriter writer = {&search_arena, path.size};
         SearchTask task = {path, Matcher{}, job.options, &search_requested, store_writer_output(&writer)};
         MatchError error;
-        if (matcher_compile(&search_arena, job.query, job.options.match, &task.matcher, &error)) {
-            search_tree(task, &walk_arena);
-        } else {
+        bool compiled = matcher_compile(&search_arena, job.query, job.options.match, &task.matcher, &error);
+        bool cache_on = take_budget(&kept_trees, job.options) != 0;
+        if (!compiled) {
             publish_query_error(error);
+        } else if (!cache_on || !search_from_memory(&kept_trees, task, job.query)) {
+            publish_memory_kept(0);
+            search_tree(task, &walk_arena);
         }
         matcher_release(&task.matcher);
         search_running.store(0, std::memory_order_release);
         publish_search_state(SEARCH_FINISHED, os_get_microseconds((u64)(os_get_ticks() - start)));
+        if (compiled && cache_on) {
+            // The finished search shows while its folder is listed.
+            search_request_redraw();
+            list_for_next_search(&kept_trees, task);
+        }
         return;
     }
     list_completions(&search_arena, path);

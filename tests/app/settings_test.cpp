@@ -18,6 +18,7 @@ struct Settings {
     bool show_full_paths = false, remember_last_path = true, remember_last_query = true;
     i64 max_file_size = 10000000;
     u32 search_threads = 0;
+    i64 memory_cache_mb = -1;
     std::string left_click_cmd = text_of(default_left_click_cmd());
     std::string right_click_cmd = text_of(os_default_click_template(true));
 
@@ -31,7 +32,7 @@ struct Settings {
         s.font_size = ::font_size, s.line_height = ::line_height, s.text_y_offset = ::text_y_offset;
         s.show_full_paths = ::show_full_paths, s.remember_last_path = ::remember_last_path;
         s.remember_last_query = ::remember_last_query, s.max_file_size = ::max_file_size;
-        s.search_threads = ::search_threads;
+        s.search_threads = ::search_threads, s.memory_cache_mb = ::memory_cache_mb;
         s.left_click_cmd = text_of(::left_click_cmd), s.right_click_cmd = text_of(::right_click_cmd);
         return s;
     }
@@ -39,6 +40,7 @@ struct Settings {
         return font_size == o.font_size && line_height == o.line_height && text_y_offset == o.text_y_offset &&
                show_full_paths == o.show_full_paths && remember_last_path == o.remember_last_path &&
                remember_last_query == o.remember_last_query && max_file_size == o.max_file_size && search_threads == o.search_threads &&
+               memory_cache_mb == o.memory_cache_mb &&
                left_click_cmd == o.left_click_cmd && right_click_cmd == o.right_click_cmd;
     }
 };
@@ -46,7 +48,7 @@ struct Settings {
 static void PrintTo(const Settings &s, std::ostream *out) {
     *out << "font_size " << s.font_size << " line_height " << s.line_height << " text_y_offset " << s.text_y_offset
          << " show_full_paths " << s.show_full_paths << " remember " << s.remember_last_path
-         << s.remember_last_query << " max_file_size " << s.max_file_size << " search_threads " << s.search_threads << " left [" << s.left_click_cmd
+         << s.remember_last_query << " max_file_size " << s.max_file_size << " search_threads " << s.search_threads << " memory_cache_mb " << s.memory_cache_mb << " left [" << s.left_click_cmd
          << "] right [" << s.right_click_cmd << "]";
 }
 
@@ -118,6 +120,11 @@ TEST_F(SettingsFile, EntriesAndValues) {
         {"search_threads -3", [](Settings &) {}},
         {"search_threads many", [](Settings &) {}},
         {"search_threads 99999999999999999999", [](Settings &s) { s.search_threads = 256; }},
+        {"memory_cache_mb 512", [](Settings &s) { s.memory_cache_mb = 512; }},
+        {"memory_cache_mb 0", [](Settings &s) { s.memory_cache_mb = 0; }},
+        {"memory_cache_mb -5", [](Settings &) {}},
+        {"memory_cache_mb lots", [](Settings &) {}},
+        {"memory_cache_mb 99999999999999999999", [](Settings &s) { s.memory_cache_mb = INT64_MAX; }},
         {"max_file_size 2 G", [](Settings &s) { s.max_file_size = 2000000000; }},
         {"max_file_size 1T", [](Settings &s) { s.max_file_size = 1000000000000; }},
         {"max_file_size 10MB", [](Settings &s) { s.max_file_size = 10000000; }},

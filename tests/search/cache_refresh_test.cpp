@@ -11,24 +11,9 @@
 
 #include "../support/posix_tree.h"
 #include "search/cache_refresh.h"
+#include "search/kept_scan.h"
 
 static const u64 MB = 1048576;
-
-// The walk's listing as the tests see it: every file and folder.
-static void list_folder(void *context, Str folder, ListedEntry found, void *found_context) {
-    (void)context;
-    struct Forward {
-        ListedEntry found;
-        void *context;
-    } forward = {found, found_context};
-    os_list_folder(folder,
-                   [](void *context, Str, Str name, u64, u8 kind) {
-                       Forward *forward = (Forward *)context;
-                       if (kind != OS_ENTRY_OTHER) forward->found(forward->context, name, kind);
-                       return true;
-                   },
-                   &forward);
-}
 
 static const std::atomic<u8> never_stop{0};
 
@@ -55,7 +40,7 @@ static std::vector<std::string> fresh_listing(const std::string &root) {
     MemoryCache cache;
     cache_init(&cache, 64 * MB);
     CachedTree *tree = cache_tree(&cache, str_view(root));
-    EXPECT_EQ(cache_refresh(&cache, tree, list_folder, nullptr, &never_stop), REFRESH_DONE);
+    EXPECT_EQ(cache_refresh(&cache, tree, list_folder_entries, nullptr, &never_stop), REFRESH_DONE);
     std::vector<std::string> paths = listing(tree);
     cache_clear(&cache);
     return paths;
@@ -118,7 +103,7 @@ struct KeptTreeTest : ::testing::Test {
 
     void prepare(const std::string &what) {
         bool stopped;
-        tree = cache_prepare(&cache, str_view(disk.root), list_folder, nullptr, &never_stop, &stopped);
+        tree = cache_prepare(&cache, str_view(disk.root), list_folder_entries, nullptr, &never_stop, &stopped);
         EXPECT_FALSE(stopped) << what;
         ASSERT_NE(tree, nullptr) << what;
         EXPECT_EQ(listing(tree), fresh_listing(disk.root)) << what;
@@ -228,7 +213,7 @@ TEST_F(KeptTreeTest, StoppedListingGoesOnAtTheNextSearch) {
     for (int i = 0; i < 50; i++) disk.file("many/f" + std::to_string(i) + "/file.txt", "x");
     std::atomic<u8> stop{1};
     bool stopped;
-    EXPECT_EQ(cache_prepare(&cache, str_view(disk.root), list_folder, nullptr, &stop, &stopped), nullptr);
+    EXPECT_EQ(cache_prepare(&cache, str_view(disk.root), list_folder_entries, nullptr, &stop, &stopped), nullptr);
     EXPECT_TRUE(stopped);
     // Nothing kept was lost.
     u32 kept = 0;
@@ -242,7 +227,7 @@ TEST_F(KeptTreeTest, ListingBeyondTheBudgetFails) {
     MemoryCache small;
     cache_init(&small, 64 * 1024);
     bool stopped;
-    EXPECT_EQ(cache_prepare(&small, str_view(disk.root), list_folder, nullptr, &never_stop, &stopped), nullptr);
+    EXPECT_EQ(cache_prepare(&small, str_view(disk.root), list_folder_entries, nullptr, &never_stop, &stopped), nullptr);
     EXPECT_FALSE(stopped);
     EXPECT_EQ(small.tree_count, 0u);
     EXPECT_EQ(small.used.load(), 0u);

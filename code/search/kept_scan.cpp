@@ -1,0 +1,474 @@
+// Searching a tree kept in memory.
+//
+// The calling thread first chooses the files as the walk of the disk would
+// (the same ignore rules, read where the walk reads them, and file filter)
+// into an array in walk order, cut into chunks of about the same work. The
+// scanning threads claim chunks in order; a chunk's findings go straight to
+// the output once every earlier chunk's have, and wait in one of a ring of
+// buffers until then. Finishing a chunk passes the turn on, handing over the
+// waiting findings of the following chunks already done.
+#include "search/kept_scan.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/os.h"
+#include "search/signal.h"
+
+void list_folder_entries(void *context, Str folder, ListedEntry found, void *found_context) {
+    (void)context;
+    struct Forward {
+        ListedEntry found;
+        void *context;
+    } forward = {found, found_context};
+    os_list_folder(folder,
+                   [](void *context, Str, Str name, u64, u8 kind) {
+                       Forward *forward = (Forward *)context;
+                       if (kind == OS_ENTRY_FILE || kind == OS_ENTRY_FOLDER) forward->found(forward->context, name, kind);
+                       return true;
+                   },
+                   &forward);
+}
+
+bool search_narrows(Str previous_query, const SearchOptions &previous, Str query, const SearchOptions &options) {
+    const MatchOptions &a = previous.match, &b = options.match;
+    bool same = previous.max_file_size == options.max_file_size && a.ignore_case == b.ignore_case &&
+                a.whole_word == b.whole_word && a.regex == b.regex && previous.use_ignore_files == options.use_ignore_files &&
+                previous.skip_binary_files == options.skip_binary_files &&
+                str_equal(previous.file_filter, options.file_filter) && previous.rows_as_printed == options.rows_as_printed;
+    if (!same || b.regex || b.whole_word || previous_query.size == 0 || previous_query.size > query.size) return false;
+    for (u64 at = 0; at + previous_query.size <= query.size; at++) {
+        if (memcmp(query.data + at, previous_query.data, previous_query.size) == 0) return true;
+    }
+    return false;
+}
+
+// Choosing the files ---------------------------------------------------------------
+
+struct KeptFile {
+    u32 entry;  // in the tree
+    u32 folder; // in the search's folders
+    bool ignored; // a file or folder left out: only counted
+};
+
+static const u8 SEARCH_MARKS = CACHED_SEARCHED | CACHED_MATCHED;
+
+struct Choosing {
+    KeptSearch *search;
+    CachedTree *tree;
+    Walk *walk;
+};
+
+static u32 next_sibling(const CachedTree *tree, u32 entry) {
+    const CachedEntry &at = tree->entries[entry];
+    return at.flags & CACHED_FOLDER ? at.end : entry + 1;
+}
+
+static Str join_path(Arena *arena, Str folder, Str name) {
+    Str parts[] = {folder, Str{path_separator_size(folder), (char *)"/"}, name, Str{0, nullptr}};
+    return str_join(arena, parts);
+}
+
+static void add_file(Choosing *choosing, u32 entry, u32 folder, bool ignored) {
+    KeptFile file = {entry, folder, ignored};
+    array_push(&choosing->search->files, sizeof(KeptFile), &file);
+}
+
+// Nothing below a folder left out is searched now, so nothing there counts
+// as searched for a search that narrows this one.
+static void clear_marks_below(CachedTree *tree, u32 folder) {
+    for (u32 i = folder + 1; i < tree->entries[folder].end; i++) tree->entries[i].flags &= (u8)~SEARCH_MARKS;
+}
+
+// A folder's files, then its subfolders, as walk_folder takes them.
+static void choose_in_folder(Choosing *choosing, u32 folder, Str path, const FolderSelection *above,
+                             bool filter_included) {
+    CachedTree *tree = choosing->tree;
+    Walk *walk = choosing->walk;
+    if (walk->stop->load(std::memory_order_acquire)) return;
+    u32 end = tree->entries[folder].end;
+    u8 marks = 0;
+    for (u32 child = folder + 1; child < end; child = next_sibling(tree, child)) {
+        marks |= ignore_mark_of(tree->entries[child].name);
+    }
+    FolderSelection here = walk_folder_selection(walk, path, above, filter_included, marks);
+    u32 folder_at = (u32)choosing->search->folders.count;
+    array_push(&choosing->search->folders, sizeof(Str), &path);
+    const FolderSelection *outer = walk->selection;
+    walk->selection = &here;
+    bool included;
+    for (u32 child = folder + 1; child < end; child = next_sibling(tree, child)) {
+        CachedEntry *file = &tree->entries[child];
+        if (file->flags & CACHED_FOLDER) continue;
+        Str file_path = join_path(walk->arena, path, file->name);
+        bool fits = file_path.data && file_path.size < FILE_PATH_CAPACITY;
+        bool ignored = fits && walk_left_out(walk, file_path, file->name, false, &included);
+        if (fits) add_file(choosing, child, folder_at, ignored);
+        if (!fits || ignored) file->flags &= (u8)~SEARCH_MARKS;
+    }
+    for (u32 child = folder + 1; child < end; child = next_sibling(tree, child)) {
+        const CachedEntry &subfolder = tree->entries[child];
+        if (!(subfolder.flags & CACHED_FOLDER)) continue;
+        Str subfolder_path = join_path(walk->arena, path, subfolder.name);
+        if (!subfolder_path.data) continue;
+        if (walk_left_out(walk, subfolder_path, subfolder.name, true, &included)) {
+            if (subfolder_path.size < FILE_PATH_CAPACITY) add_file(choosing, child, folder_at, true);
+            clear_marks_below(tree, child);
+        } else {
+            choose_in_folder(choosing, child, subfolder_path, &here, included);
+        }
+    }
+    walk->selection = outer;
+}
+
+// Chunks of about the same work: the bytes to scan, and a cost for each
+// file, larger for one read from the disk.
+static const u64 CHUNK_WORK = 512 * 1024;
+static const u32 CHUNK_FILES = 256;
+static const u64 KEPT_FILE_WORK = 2048;
+static const u64 DISK_FILE_WORK = 64 * 1024;
+
+static void cut_chunks(KeptSearch *search, const CachedTree *tree) {
+    search->chunks.count = 0;
+    u64 work = 0;
+    u32 files = 0;
+    for (u32 i = 0; i < (u32)search->files.count; i++) {
+        if (files == 0) array_push(&search->chunks, sizeof(u32), &i);
+        const KeptFile *file = array_at<KeptFile>(search->files, i);
+        const CachedEntry &entry = tree->entries[file->entry];
+        if (!file->ignored) {
+            work += entry.contents.data ? entry.contents.size + KEPT_FILE_WORK : entry.stat.size + DISK_FILE_WORK;
+        }
+        if (++files == CHUNK_FILES || work >= CHUNK_WORK) work = files = 0;
+    }
+}
+
+// Handing findings over in walk order --------------------------------------------------
+
+static const u64 FINDINGS_CAPACITY = 64 * 1024;
+
+enum : u8 { CHUNK_SCANNING, CHUNK_DONE, CHUNK_HANDED_OVER };
+
+// One ring place: the findings of the chunk it holds, kept until its turn,
+// as a stream of FOUND_ records.
+struct ChunkFindings {
+    u8 *bytes;
+    u64 used;
+    std::atomic<u8> state;
+};
+
+enum : u8 { FOUND_FILE, FOUND_SKIPPED, FOUND_ROW };
+
+struct FoundRowHead {
+    u64 row, column, byte, match_size, window_size, window_start;
+};
+
+struct KeptRun {
+    const SearchTask *task;
+    KeptSearch *search;
+    MemoryCache *cache;
+    CachedTree *tree;
+    bool narrow;
+    u64 chunk_count;
+    u32 ring_size;
+    std::atomic<u64> claimed{0}; // the next chunk a scanning thread takes
+    std::atomic<u64> turn{0};    // every chunk below has been handed over
+    Signal *wake;                // notified when the turn passes, and at every request
+};
+
+static bool stopped(const KeptRun *run) { return run->task->stop->load(std::memory_order_acquire) != 0; }
+
+static ChunkFindings *findings_of(const KeptRun *run, u64 chunk) {
+    return &run->search->findings[chunk % run->ring_size];
+}
+
+static const KeptFile *kept_file(const KeptRun *run, u32 file) { return array_at<KeptFile>(run->search->files, file); }
+
+static void output_file(const KeptRun *run, u32 file) {
+    const KeptFile *kept = kept_file(run, file);
+    const SearchOutput &output = run->task->output;
+    output.file(output.context, *array_at<Str>(run->search->folders, kept->folder), run->tree->entries[kept->entry].name);
+}
+
+static void hand_over(const KeptRun *run, ChunkFindings *findings) {
+    const SearchOutput &output = run->task->output;
+    for (u64 at = 0; at < findings->used && !stopped(run);) {
+        u8 kind = findings->bytes[at++];
+        if (kind == FOUND_FILE) {
+            u32 file;
+            memcpy(&file, findings->bytes + at, sizeof(file));
+            at += sizeof(file);
+            output_file(run, file);
+        } else if (kind == FOUND_SKIPPED) {
+            output.skipped(output.context, (SkipReason)findings->bytes[at++]);
+        } else {
+            FoundRowHead head;
+            memcpy(&head, findings->bytes + at, sizeof(head));
+            at += sizeof(head);
+            Str window = {head.window_size, (char *)findings->bytes + at};
+            at += head.window_size;
+            output.row(output.context,
+                       FoundRow{head.row, head.column, head.byte, head.match_size, window, head.window_start});
+        }
+    }
+    findings->used = 0;
+}
+
+// The caller has handed chunk over: the turn passes on, through every
+// following chunk already done.
+static void pass_turn(KeptRun *run, u64 chunk) {
+    for (;;) {
+        run->turn.store(chunk + 1, std::memory_order_seq_cst);
+        signal_notify(run->wake);
+        if (++chunk >= run->chunk_count) return;
+        ChunkFindings *next = findings_of(run, chunk);
+        u8 done = CHUNK_DONE;
+        if (!next->state.compare_exchange_strong(done, CHUNK_HANDED_OVER, std::memory_order_seq_cst)) return;
+        hand_over(run, next);
+    }
+}
+
+// Where one scanning thread's findings of its chunk go.
+struct ChunkSink {
+    KeptRun *run;
+    u64 chunk;
+    ChunkFindings *findings;
+    bool direct; // the turn came: findings go straight to the output
+    u32 file;    // the file being scanned
+    CachedEntry *entry;
+};
+
+static bool goes_direct(ChunkSink *sink) {
+    if (sink->direct) return true;
+    if (sink->run->turn.load(std::memory_order_acquire) != sink->chunk) return false;
+    hand_over(sink->run, sink->findings);
+    sink->direct = true;
+    return true;
+}
+
+// Room for a record of the given size, or the turn; false when stopped.
+static bool make_room(ChunkSink *sink, u64 bytes) {
+    if (goes_direct(sink)) return !stopped(sink->run);
+    if (sink->findings->used + bytes <= FINDINGS_CAPACITY) return true;
+    // Full: this chunk waits for its turn, and so holds back no more.
+    KeptRun *run = sink->run;
+    signal_wait(run->wake,
+                [&] { return run->turn.load(std::memory_order_acquire) == sink->chunk || stopped(run); });
+    return goes_direct(sink) && !stopped(run);
+}
+
+static void record(ChunkSink *sink, u8 kind, const void *bytes, u64 size, Str window) {
+    ChunkFindings *findings = sink->findings;
+    findings->bytes[findings->used++] = kind;
+    memcpy(findings->bytes + findings->used, bytes, size);
+    findings->used += size;
+    if (window.size) memcpy(findings->bytes + findings->used, window.data, window.size);
+    findings->used += window.size;
+}
+
+static void sink_file(void *context, Str folder, Str name) {
+    (void)folder;
+    (void)name;
+    ChunkSink *sink = (ChunkSink *)context;
+    sink->entry->flags |= CACHED_SEARCHED;
+    if (!make_room(sink, 1 + sizeof(u32))) return;
+    if (sink->direct) output_file(sink->run, sink->file);
+    else record(sink, FOUND_FILE, &sink->file, sizeof(u32), Str{});
+}
+
+static void sink_skipped(void *context, SkipReason reason) {
+    ChunkSink *sink = (ChunkSink *)context;
+    if (!make_room(sink, 2)) return;
+    const SearchOutput &output = sink->run->task->output;
+    u8 byte = (u8)reason;
+    if (sink->direct) output.skipped(output.context, reason);
+    else record(sink, FOUND_SKIPPED, &byte, 1, Str{});
+}
+
+static void sink_row(void *context, const FoundRow &row) {
+    ChunkSink *sink = (ChunkSink *)context;
+    sink->entry->flags |= CACHED_MATCHED;
+    if (!make_room(sink, 1 + sizeof(FoundRowHead) + row.window.size)) return;
+    const SearchOutput &output = sink->run->task->output;
+    FoundRowHead head = {row.row, row.column, row.byte, row.match_size, row.window.size, row.window_start};
+    if (sink->direct) output.row(output.context, row);
+    else record(sink, FOUND_ROW, &head, sizeof(head), row.window);
+}
+
+// Scanning ------------------------------------------------------------------------------
+
+struct ContentsRows {
+    const SearchOutput *sink;
+};
+
+static void hand_over_row(void *context, u64 match, u64 match_size, u64 line_start, Str window, u64 window_start,
+                          u64 row) {
+    const SearchOutput *sink = ((ContentsRows *)context)->sink;
+    sink->row(sink->context, FoundRow{row, match - line_start + 1, match, match_size, window, window_start});
+}
+
+// Contents in memory scanned as scan_file scans the file: the same limit and
+// binary test, then block by block, each block what a read would give.
+static void scan_contents(Scanner *scanner, const SearchTask &task, const FilePath &path, Str contents,
+                          const SearchOutput &sink) {
+    u64 limit = task.options.max_file_size;
+    if (limit && contents.size > limit) {
+        sink.skipped(sink.context, SKIPPED_TOO_LARGE);
+        return;
+    }
+    u64 first = contents.size < scanner->block ? contents.size : scanner->block;
+    if (task.options.skip_binary_files && looks_binary(Str{first, contents.data})) {
+        sink.skipped(sink.context, SKIPPED_BINARY);
+        return;
+    }
+    sink.file(sink.context, file_path_folder(path), file_path_name(path));
+    ContentsRows rows = {&sink};
+    BlockScan scan;
+    block_scan_begin(&scan, scanner->keep_limit, task.options.rows_as_printed);
+    u64 kept = 0;
+    for (u64 at = 0;;) {
+        u64 got = contents.size - at < scanner->block ? contents.size - at : scanner->block;
+        bool last = got < scanner->block;
+        kept = block_scan(&scan, task.matcher, scanner->scratch, Str{kept + got, contents.data + at - kept}, last,
+                          hand_over_row, &rows);
+        if (last || task.stop->load(std::memory_order_acquire)) break;
+        at += got;
+    }
+}
+
+// A file of the tree: from its kept contents; else read whole and kept when
+// the budget has room (stat'ed before, so that a change during the read
+// shows in the next search); else, or when it cannot be read so, as
+// scan_file reads it.
+static void scan_kept_file(KeptRun *run, Scanner *scanner, FilePath *path, const SearchOutput &sink, u32 index) {
+    CachedEntry *entry = &run->tree->entries[index];
+    const SearchTask &task = *run->task;
+    if (entry->contents.data) {
+        scan_contents(scanner, task, *path, entry->contents, sink);
+        return;
+    }
+    Str at = {path->size, path->text};
+    u64 limit = task.options.max_file_size;
+    OsFileStat stat;
+    bool is_file = os_file_stat(at, &stat) && !stat.is_folder;
+    if (is_file && !(limit && stat.size > limit)) {
+        if (cache_has_room(run->cache, stat.size)) {
+            Str contents = os_read_file_up_to(at, limit);
+            if (contents.data) {
+                entry->stat = stat;
+                scan_contents(scanner, task, *path, contents, sink);
+                if (!cache_keep_contents(run->cache, run->tree, index, contents)) os_free_file(&contents);
+                return;
+            }
+        } else {
+            run->tree->missed_bytes.fetch_add(cache_contents_cost(stat.size), std::memory_order_relaxed);
+        }
+    }
+    scan_file(scanner, task, *path, is_file ? stat.size : 0, sink);
+}
+
+static void scan_chunk(KeptRun *run, Scanner *scanner, ChunkSink *sink) {
+    const Array &chunks = run->search->chunks;
+    u32 first = *array_at<u32>(chunks, sink->chunk);
+    u32 end = sink->chunk + 1 < chunks.count ? *array_at<u32>(chunks, sink->chunk + 1) : (u32)run->search->files.count;
+    SearchOutput output = {sink, sink_file, sink_row, sink_skipped};
+    FilePath path;
+    for (u32 i = first; i < end && !stopped(run); i++) {
+        const KeptFile *file = kept_file(run, i);
+        CachedEntry *entry = &run->tree->entries[file->entry];
+        sink->file = i;
+        sink->entry = entry;
+        if (file->ignored) {
+            sink_skipped(sink, SKIPPED_IGNORED);
+            continue;
+        }
+        // Searched before without a match and unchanged since: not again.
+        bool unmatched = (entry->flags & SEARCH_MARKS) == CACHED_SEARCHED && entry->contents.data;
+        if (run->narrow && unmatched) {
+            sink_file(sink, Str{}, Str{});
+            continue;
+        }
+        entry->flags &= (u8)~SEARCH_MARKS;
+        file_path_set(&path, *array_at<Str>(run->search->folders, file->folder), entry->name);
+        scan_kept_file(run, scanner, &path, output, file->entry);
+    }
+}
+
+static void finish_chunk(ChunkSink *sink) {
+    KeptRun *run = sink->run;
+    if (!sink->direct) {
+        sink->findings->state.store(CHUNK_DONE, std::memory_order_seq_cst);
+        if (run->turn.load(std::memory_order_seq_cst) != sink->chunk) return;
+        u8 done = CHUNK_DONE;
+        if (!sink->findings->state.compare_exchange_strong(done, CHUNK_HANDED_OVER, std::memory_order_seq_cst)) return;
+        hand_over(run, sink->findings);
+    }
+    pass_turn(run, sink->chunk);
+}
+
+static void scan_chunks(void *context, Scanner *scanner) {
+    KeptRun *run = (KeptRun *)context;
+    for (;;) {
+        u64 chunk = run->claimed.fetch_add(1, std::memory_order_relaxed);
+        if (chunk >= run->chunk_count) return;
+        // The chunk's ring place is free once the turn is within the ring.
+        signal_wait(run->wake, [&] {
+            return run->turn.load(std::memory_order_acquire) + run->ring_size > chunk || stopped(run);
+        });
+        if (stopped(run)) return;
+        ChunkSink sink = {run, chunk, findings_of(run, chunk), false, 0, nullptr};
+        sink.findings->used = 0;
+        sink.findings->state.store(CHUNK_SCANNING, std::memory_order_relaxed);
+        scan_chunk(run, scanner, &sink);
+        if (stopped(run)) return;
+        finish_chunk(&sink);
+    }
+}
+
+// The ring: a few places per thread, so that a slow chunk holds no thread up.
+static const u32 RING_PER_THREAD = 4;
+
+static bool ready_ring(KeptSearch *search, u32 places) {
+    if (search->findings_count >= places) return true;
+    for (u32 i = 0; i < search->findings_count; i++) os_free(search->findings[i].bytes);
+    if (search->findings) os_free(search->findings);
+    search->findings_count = 0;
+    search->findings = (ChunkFindings *)os_alloc_zeroed(places * (u32)sizeof(ChunkFindings));
+    if (!search->findings) return false;
+    for (u32 i = 0; i < places; i++) {
+        ChunkFindings *findings = new (&search->findings[i]) ChunkFindings();
+        findings->bytes = (u8 *)os_alloc(FINDINGS_CAPACITY);
+        if (!findings->bytes) break;
+        search->findings_count = i + 1;
+    }
+    return search->findings_count == places;
+}
+
+void search_kept_tree(KeptSearch *search, const SearchTask &task, MemoryCache *cache, CachedTree *tree, bool narrow,
+                      Arena *walk_arena) {
+    if (!search->files.data) {
+        search->files = array_create(sizeof(KeptFile), 4096);
+        search->folders = array_create(sizeof(Str), 512);
+        search->chunks = array_create(sizeof(u32), 512);
+    }
+    search->files.count = search->folders.count = 0;
+    Walk walk = {walk_arena, task.stop};
+    walk_begin(&walk, task.top, task.options);
+    Choosing choosing = {search, tree, &walk};
+    if (tree->count) choose_in_folder(&choosing, 0, task.top, nullptr, false);
+    if (walk.ancestors.data) os_free(walk.ancestors.data);
+    cut_chunks(search, tree);
+    u32 places = search_thread_count(task.options) * RING_PER_THREAD;
+    if (task.stop->load(std::memory_order_acquire) || !ready_ring(search, places)) return;
+    KeptRun run;
+    run.task = &task;
+    run.search = search;
+    run.cache = cache;
+    run.tree = tree;
+    run.narrow = narrow;
+    run.chunk_count = search->chunks.count;
+    run.ring_size = places;
+    run.wake = scanning_threads_wake();
+    for (u32 i = 0; i < places; i++) search->findings[i].state.store(CHUNK_HANDED_OVER, std::memory_order_relaxed);
+    search_on_scanning_threads(task, scan_chunks, &run);
+}

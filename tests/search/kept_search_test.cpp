@@ -1,0 +1,152 @@
+// Searches of a tree kept in memory while the tree changes, each compared
+// with vorrex-search -j 1 run on the same tree right after: the kept tree
+// must give the rows of a fresh walk of the disk, byte for byte.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "../support/kept_search.h"
+#include "../support/posix_tree.h"
+
+// What vorrex-search -j 1 prints for the query on the folder.
+static std::string command_line_rows(const std::string &folder, const std::string &query) {
+    std::string command = std::string("'" VORREX_BUILD_DIR "/vorrex-search' -j 1 '") + folder + "' '" + query + "'";
+    std::string rows;
+    FILE *output = popen(command.c_str(), "r");
+    if (!output) return "(vorrex-search did not start)";
+    char buffer[65536];
+    for (size_t got; (got = fread(buffer, 1, sizeof(buffer), output)) > 0;) rows.append(buffer, got);
+    pclose(output);
+    return rows;
+}
+
+static void append(const std::string &path, const std::string &bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+}
+
+struct KeptSearchTest : ::testing::Test {
+    TempTree disk;
+    void SetUp() override {
+        disk.file("top.txt", "needle at the top\n");
+        disk.file("a/one.txt", "one\nneedle one\n");
+        disk.file("a/two.txt", "two needle\n");
+        disk.file("a/deep/three.txt", "needle\nthree\nneedle\n");
+        disk.file("b/four.txt", "no match\n");
+        disk.file("b/binary.bin", std::string("needle\0", 7));
+        disk.file("ignored/.gitignore", "*.log\nskipped/\n");
+        disk.folder("ignored/.git");
+        disk.file("ignored/kept.txt", "needle kept\n");
+        disk.file("ignored/noise.log", "needle in a log\n");
+        disk.file("ignored/skipped/inside.txt", "needle inside\n");
+        for (int i = 0; i < 300; i++) {
+            disk.file("many/" + std::to_string(i % 9) + "/f" + std::to_string(i) + ".txt",
+                      "x needle " + std::to_string(i) + (i % 3 ? "\nplain\n" : "\n"));
+        }
+        // The first search walks the disk and lists the folder; the second
+        // reads and keeps the files; later ones search memory.
+        for (int i = 0; i < 3; i++) ASSERT_EQ(kept_rows(disk.root, "needle"), command_line_rows(disk.root, "needle"));
+    }
+    void expect_as_on_disk(const std::string &what) {
+        for (const char *query : {"needle", "one", "needle o"}) {
+            EXPECT_EQ(kept_rows(disk.root, query), command_line_rows(disk.root, query)) << what << ", " << query;
+        }
+    }
+};
+
+TEST_F(KeptSearchTest, EveryChangeBetweenSearchesShowsInTheNext) {
+    u64 bytes = 0;
+    kept_rows(disk.root, "needle", &bytes);
+    EXPECT_GT(bytes, 0u);
+    struct Case {
+        const char *what;
+        std::function<void(const TempTree &)> change;
+    };
+    const Case cases[] = {
+        {"create file", [](const TempTree &t) { t.file("a/new.txt", "a new needle\n"); }},
+        {"append", [](const TempTree &t) { append(t.at("b/four.txt"), "needle appended\n"); }},
+        {"truncate", [](const TempTree &t) { EXPECT_EQ(truncate(t.at("a/deep/three.txt").c_str(), 7), 0); }},
+        {"delete file", [](const TempTree &t) { unlink(t.at("top.txt").c_str()); }},
+        {"rename file", [](const TempTree &t) { rename(t.at("a/new.txt").c_str(), t.at("b/0.txt").c_str()); }},
+        {"create folder", [](const TempTree &t) { t.file("c/d/five.txt", "five needle\n"); }},
+        {"delete folder",
+         [](const TempTree &t) {
+             unlink(t.at("c/d/five.txt").c_str());
+             rmdir(t.at("c/d").c_str());
+         }},
+        {"rename folder", [](const TempTree &t) { rename(t.at("a").c_str(), t.at("z").c_str()); }},
+        {"file replaced by a link",
+         [](const TempTree &t) {
+             unlink(t.at("b/four.txt").c_str());
+             t.link("b/four.txt", "../z/one.txt");
+         }},
+        {"folder replaced by a link",
+         [](const TempTree &t) {
+             rename(t.at("many/3").c_str(), t.at("many3").c_str());
+             t.link("many/3", "../z");
+         }},
+        // The walk does not enter the kernel's views of the system, and
+        // neither does the listing of a kept tree.
+        {"link to /proc", [](const TempTree &t) { t.link("proc", "/proc"); }},
+        {"ignore file changed", [](const TempTree &t) { t.file("ignored/.gitignore", "kept.txt\n"); }},
+        {"binary file made text", [](const TempTree &t) { t.file("b/binary.bin", "needle one, text now\n"); }},
+    };
+    for (const Case &c : cases) {
+        c.change(disk);
+        expect_as_on_disk(c.what);
+    }
+}
+
+TEST_F(KeptSearchTest, ChangesDuringASearchShowInTheNext) {
+    std::atomic<bool> done{false};
+    std::thread changer([&] {
+        for (int i = 0; !done.load(); i++) {
+            append(disk.at("many/" + std::to_string(i % 9) + "/f" + std::to_string(i % 300) + ".txt"),
+                   "needle again " + std::to_string(i) + "\n");
+            disk.file("b/churn" + std::to_string(i % 7) + ".txt", "needle " + std::to_string(i) + "\n");
+            if (i % 3 == 0) unlink(disk.at("b/churn" + std::to_string((i + 3) % 7) + ".txt").c_str());
+            if (i % 5 == 0) rename(disk.at("many/8").c_str(), disk.at("many/8b").c_str());
+            if (i % 5 == 2) rename(disk.at("many/8b").c_str(), disk.at("many/8").c_str());
+        }
+    });
+    for (int i = 0; i < 30; i++) kept_rows(disk.root, i % 2 ? "needle" : "needle a");
+    done.store(true);
+    changer.join();
+    expect_as_on_disk("after the changes");
+}
+
+TEST_F(KeptSearchTest, OverflowingTheWatchQueueLeavesTheNextSearchRight) {
+    int queued = 16384;
+    if (FILE *limit = fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
+        if (fscanf(limit, "%d", &queued) != 1) queued = 16384;
+        fclose(limit);
+    }
+    for (int i = 0; i <= queued / 2; i++) unlink(disk.file("b/f" + std::to_string(i), "").c_str());
+    // Lost with the events beyond the queue's end.
+    append(disk.at("a/deep/three.txt"), "needle lost\n");
+    disk.file("b/late.txt", "late needle\n");
+    expect_as_on_disk("after the overflow");
+}
+
+TEST_F(KeptSearchTest, NarrowingKeepsEveryRowOfTheLongerQuery) {
+    // Each query holds the one before; files change in between.
+    const char *queries[] = {"ne", "nee", "needl", "needle", "needle 1", "needle 12"};
+    for (int i = 0; i < 6; i++) {
+        if (i == 3) disk.file("many/0/f0.txt", "no match now\n");
+        if (i == 4) disk.file("b/new.txt", "needle 12 fresh\n");
+        if (i == 5) append(disk.at("b/four.txt"), "needle 123\n");
+        EXPECT_EQ(kept_rows(disk.root, queries[i]), command_line_rows(disk.root, queries[i])) << queries[i];
+    }
+}
+
+TEST_F(KeptSearchTest, ZeroTurnsTheCacheOff) {
+    u64 bytes = 1;
+    EXPECT_EQ(worker_rows(disk.root, "needle", 0, 4, &bytes), command_line_rows(disk.root, "needle"));
+    EXPECT_EQ(bytes, 0u);
+}
