@@ -3,8 +3,8 @@
 // match (files without rows keep no record), after one of a million rows
 // (the rows' memory), and after the next request with no rows (the search
 // arena gives back all but its reserve). The goal: the first and the last
-// within a few MB of the start, plus the reserve. Reads /proc/self/statm,
-// so it measures on Linux only.
+// within a few MB of the start, plus the reserve. No tree is kept in memory
+// (memory_cache_mb 0). Reads /proc/self/statm, so it measures on Linux only.
 //   bench_search_memory [THREADS]
 #include <cstdio>
 #include <cstdlib>
