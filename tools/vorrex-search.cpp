@@ -169,12 +169,11 @@ static int parse_options(int argc, char **argv, Invocation *call) {
     return next;
 }
 
-// Rows are printed as each file's turn in the walk order comes, gathered in
-// one buffer and written in large pieces; nothing of a printed row is kept.
+// Rows are printed as each file's turn in the walk order comes, made on the
+// thread that scanned the file, gathered in one buffer and written in large
+// pieces; nothing of a printed row is kept.
 struct Printer {
-    u64 typed_size;      // bytes of FOLDER as typed: its backslashes print as "/"
-    StrBuf file_path;    // the current file's path as printed
-    Arena row_arena;     // the current row's text
+    u64 typed_size; // bytes of FOLDER as typed: its backslashes print as "/"
     u64 printed;
     u64 used;
     char output[1 << 20];
@@ -185,48 +184,53 @@ static void flush_output(Printer *printer) {
     printer->used = 0;
 }
 
-static void write_bytes(Printer *printer, const char *bytes, u64 size) {
-    if (printer->used + size > sizeof(printer->output)) flush_output(printer);
-    if (size > sizeof(printer->output)) {
-        fwrite(bytes, 1, size, stdout);
-        return;
-    }
-    memcpy(printer->output + printer->used, bytes, size);
-    printer->used += size;
-}
-
-static void write_number(Printer *printer, u64 value) {
+static char *write_number(char *to, u64 value) {
     char digits[20];
     u32 at = sizeof(digits);
     do digits[--at] = (char)('0' + value % 10);
     while ((value /= 10) != 0);
-    write_bytes(printer, digits + at, sizeof(digits) - at);
+    memcpy(to, digits + at, sizeof(digits) - at);
+    return to + sizeof(digits) - at;
 }
 
-static void print_file(void *context, Str folder, Str name) {
-    Printer *printer = (Printer *)context;
-    strbuf_set(&printer->file_path, folder);
+// Each row carries its file's path.
+static void print_file(void *, Str, Str) {}
+
+// PATH:ROW:COLUMN:TEXT and a line feed.
+static u64 format_row(const void *context, Str folder, Str name, const FoundRow &row, char *to) {
+    const Printer *printer = (const Printer *)context;
+    char *at = to;
+    memcpy(at, folder.data, folder.size);
     u64 typed = folder.size < printer->typed_size ? folder.size : printer->typed_size;
     for (u64 i = 0; i < typed; i++) {
-        if (printer->file_path.data[i] == '\\') printer->file_path.data[i] = '/';
+        if (at[i] == '\\') at[i] = '/';
     }
-    strbuf_append(&printer->file_path, path_separator_size(folder), "/");
-    strbuf_append(&printer->file_path, name.size, name.data);
+    at += folder.size;
+    if (path_separator_size(folder)) *at++ = '/';
+    memcpy(at, name.data, name.size);
+    at += name.size;
+    *at++ = ':';
+    at = write_number(at, row.row);
+    *at++ = ':';
+    at = write_number(at, row.column);
+    *at++ = ':';
+    at += row_text_write(at, row.window, 0, true, nullptr);
+    *at++ = '\n';
+    return (u64)(at - to);
 }
 
-static void print_row(void *context, const FoundRow &row) {
+// Large pieces (a scanning thread's whole buffer) are written as they are.
+static void print_rows(void *context, Str rows) {
     Printer *printer = (Printer *)context;
-    arena_reset(&printer->row_arena);
-    Str text = row_text(&printer->row_arena, row.window, 0, true, nullptr);
-    write_bytes(printer, printer->file_path.data, printer->file_path.size);
-    write_bytes(printer, ":", 1);
-    write_number(printer, row.row);
-    write_bytes(printer, ":", 1);
-    write_number(printer, row.column);
-    write_bytes(printer, ":", 1);
-    write_bytes(printer, text.data, text.size);
-    write_bytes(printer, "\n", 1);
-    printer->printed++;
+    printer->printed += rows.size;
+    if (rows.size >= sizeof(printer->output) / 32) {
+        flush_output(printer);
+        fwrite(rows.data, 1, rows.size, stdout);
+        return;
+    }
+    if (printer->used + rows.size > sizeof(printer->output)) flush_output(printer);
+    memcpy(printer->output + printer->used, rows.data, rows.size);
+    printer->used += rows.size;
 }
 
 static void pass_over(void *, SkipReason) {}
@@ -252,7 +256,7 @@ int main(int argc, char **argv) {
     // The matcher's literal and the walk's folders, kept to the end like the
     // printer's memory.
     static Arena arena = arena_create(1000000);
-    SearchTask task = {folder, Matcher{}, call.options, nullptr, SearchOutput{&printer, print_file, print_row, pass_over}};
+    SearchTask task = {folder, Matcher{}, call.options, nullptr, SearchOutput{&printer, print_file, format_row, print_rows, pass_over}};
     MatchError error;
     if (!matcher_compile(&arena, query, call.options.match, &task.matcher, &error)) {
         fprintf(stderr, "vorrex-search: invalid pattern at offset %llu: %s\n", (unsigned long long)error.offset,
@@ -262,8 +266,6 @@ int main(int argc, char **argv) {
     static const std::atomic<u8> never_stopped{0};
     task.stop = &never_stopped;
     printer.typed_size = folder.size;
-    printer.file_path = strbuf_create(1024);
-    printer.row_arena = arena_create(4096);
     search_tree(task, &arena);
     matcher_release(&task.matcher);
     flush_output(&printer);

@@ -194,12 +194,15 @@ void os_list_folder(Str folder, OsEntryCallback callback, void *context);
 struct OsFile {
     i64 handle;
     u64 size; // when opened
+    u64 offset; // bytes read so far
 };
 // False when the file cannot be opened, is not a regular file or is larger
 // than max_size (0: no limit; then *too_large is set).
 bool os_open_file(Str path, u64 max_size, OsFile *file, bool *too_large);
 // Up to size bytes from where the last read ended; fewer only at the end
-// of the file; 0 at its end or on failure.
+// of the file; 0 at its end or on failure. A file is read as far as the
+// size it had when opened, so no read is spent on finding its end; one
+// that had none (the kernel's views) until a read finds nothing.
 u64 os_read_block(OsFile *file, void *bytes, u64 size);
 void os_close_file(OsFile *file);
 
@@ -297,6 +300,7 @@ u32 os_usable_cores();
 static const u32 OS_WAIT_FOREVER = 0xFFFFFFFF;
 void os_wait_word(std::atomic<u32> *word, u32 expected, u32 timeout_ms);
 void os_wake_word(std::atomic<u32> *word); // every waiter
+void os_wake_one_word(std::atomic<u32> *word); // one waiter, if any
 
 // The first record of the monitor table; filled once, on the main thread.
 MonitorInfo *os_get_monitors();

@@ -184,18 +184,27 @@ static ChunkFindings *findings_of(const KeptRun *run, u64 chunk) {
 
 static const KeptFile *kept_file(const KeptRun *run, u32 file) { return array_at<KeptFile>(run->search->files, file); }
 
+static Str kept_folder(const KeptRun *run, u32 file) { return *array_at<Str>(run->search->folders, kept_file(run, file)->folder); }
+static Str kept_name(const KeptRun *run, u32 file) { return run->tree->entries[kept_file(run, file)->entry].name; }
+
 static void output_file(const KeptRun *run, u32 file) {
-    const KeptFile *kept = kept_file(run, file);
     const SearchOutput &output = run->task->output;
-    output.file(output.context, *array_at<Str>(run->search->folders, kept->folder), run->tree->entries[kept->entry].name);
+    output.file(output.context, kept_folder(run, file), kept_name(run, file));
+}
+
+static void output_row(const KeptRun *run, u32 file, const FoundRow &row) {
+    const SearchOutput &output = run->task->output;
+    char bytes[ROW_BYTES_LIMIT];
+    u64 size = output.format_row(output.context, kept_folder(run, file), kept_name(run, file), row, bytes);
+    output.rows(output.context, Str{size, bytes});
 }
 
 static void hand_over(const KeptRun *run, ChunkFindings *findings) {
     const SearchOutput &output = run->task->output;
+    u32 file = 0; // a file's rows follow it in the same findings
     for (u64 at = 0; at < findings->used && !stopped(run);) {
         u8 kind = findings->bytes[at++];
         if (kind == FOUND_FILE) {
-            u32 file;
             memcpy(&file, findings->bytes + at, sizeof(file));
             at += sizeof(file);
             output_file(run, file);
@@ -207,8 +216,7 @@ static void hand_over(const KeptRun *run, ChunkFindings *findings) {
             at += sizeof(head);
             Str window = {head.window_size, (char *)findings->bytes + at};
             at += head.window_size;
-            output.row(output.context,
-                       FoundRow{head.row, head.column, head.byte, head.match_size, window, head.window_start});
+            output_row(run, file, FoundRow{head.row, head.column, head.byte, head.match_size, window, head.window_start});
         }
     }
     findings->used = 0;
@@ -289,28 +297,27 @@ static void sink_row(void *context, const FoundRow &row) {
     ChunkSink *sink = (ChunkSink *)context;
     sink->entry->flags |= CACHED_MATCHED;
     if (!make_room(sink, 1 + sizeof(FoundRowHead) + row.window.size)) return;
-    const SearchOutput &output = sink->run->task->output;
     FoundRowHead head = {row.row, row.column, row.byte, row.match_size, row.window.size, row.window_start};
-    if (sink->direct) output.row(output.context, row);
+    if (sink->direct) output_row(sink->run, sink->file, row);
     else record(sink, FOUND_ROW, &head, sizeof(head), row.window);
 }
 
 // Scanning ------------------------------------------------------------------------------
 
 struct ContentsRows {
-    const SearchOutput *sink;
+    const FileSink *sink;
 };
 
 static void hand_over_row(void *context, u64 match, u64 match_size, u64 line_start, Str window, u64 window_start,
                           u64 row) {
-    const SearchOutput *sink = ((ContentsRows *)context)->sink;
+    const FileSink *sink = ((ContentsRows *)context)->sink;
     sink->row(sink->context, FoundRow{row, match - line_start + 1, match, match_size, window, window_start});
 }
 
 // Contents in memory scanned as scan_file scans the file: the same limit and
 // binary test, then block by block, each block what a read would give.
 static void scan_contents(Scanner *scanner, const SearchTask &task, const FilePath &path, Str contents,
-                          const SearchOutput &sink) {
+                          const FileSink &sink) {
     u64 limit = task.options.max_file_size;
     if (limit && contents.size > limit) {
         sink.skipped(sink.context, SKIPPED_TOO_LARGE);
@@ -340,7 +347,7 @@ static void scan_contents(Scanner *scanner, const SearchTask &task, const FilePa
 // the budget has room (stat'ed before, so that a change during the read
 // shows in the next search); else, or when it cannot be read so, as
 // scan_file reads it.
-static void scan_kept_file(KeptRun *run, Scanner *scanner, FilePath *path, const SearchOutput &sink, u32 index) {
+static void scan_kept_file(KeptRun *run, Scanner *scanner, FilePath *path, const FileSink &sink, u32 index) {
     CachedEntry *entry = &run->tree->entries[index];
     const SearchTask &task = *run->task;
     if (entry->contents.data) {
@@ -371,7 +378,7 @@ static void scan_chunk(KeptRun *run, Scanner *scanner, ChunkSink *sink) {
     const Array &chunks = run->search->chunks;
     u32 first = *array_at<u32>(chunks, sink->chunk);
     u32 end = sink->chunk + 1 < chunks.count ? *array_at<u32>(chunks, sink->chunk + 1) : (u32)run->search->files.count;
-    SearchOutput output = {sink, sink_file, sink_row, sink_skipped};
+    FileSink output = {sink, sink_file, sink_row, sink_skipped};
     FilePath path;
     for (u32 i = first; i < end && !stopped(run); i++) {
         const KeptFile *file = kept_file(run, i);
@@ -456,7 +463,7 @@ void search_kept_tree(KeptSearch *search, const SearchTask &task, MemoryCache *c
     walk_begin(&walk, task.top, task.options);
     Choosing choosing = {search, tree, &walk};
     if (tree->count) choose_in_folder(&choosing, 0, task.top, nullptr, false);
-    if (walk.ancestors.data) os_free(walk.ancestors.data);
+    walk_release(&walk);
     cut_chunks(search, tree);
     u32 places = search_thread_count(task.options) * RING_PER_THREAD;
     if (task.stop->load(std::memory_order_acquire) || !ready_ring(search, places)) return;

@@ -181,7 +181,7 @@ u64 row_window_start(Str line, u64 match, u64 match_end) {
 
 // A line holds no line feed: white space at its ends is blanks and a
 // carriage return.
-Str row_text(Arena *arena, Str line, u64 from, bool as_printed, u64 *dropped) {
+static Str row_text_part(Str line, u64 from, bool as_printed, u64 *dropped) {
     if (from > line.size) from = line.size;
     u64 end = line.size - from < ROW_TEXT_LIMIT ? line.size : from + ROW_TEXT_LIMIT;
     if (!as_printed) end = utf8_boundary_at_or_before(line, end);
@@ -189,11 +189,27 @@ Str row_text(Arena *arena, Str line, u64 from, bool as_printed, u64 *dropped) {
     u64 start = from;
     while (start < end && char_is_white_space(line.data[start])) start++;
     if (dropped) *dropped = start;
-    Str text = str_copy(arena, Str{end - start, line.data + start});
-    for (u64 i = 0; as_printed && i < text.size; i++) {
-        if (text.data[i] == '\t') text.data[i] = ' ';
+    return Str{end - start, line.data + start};
+}
+
+static void tabs_as_spaces(char *text, u64 size) {
+    char *end = text + size;
+    for (char *tab = (char *)memchr(text, '\t', size); tab; tab = (char *)memchr(tab + 1, '\t', (u64)(end - tab - 1))) {
+        *tab = ' ';
     }
+}
+
+Str row_text(Arena *arena, Str line, u64 from, bool as_printed, u64 *dropped) {
+    Str text = str_copy(arena, row_text_part(line, from, as_printed, dropped));
+    if (as_printed && text.data) tabs_as_spaces(text.data, text.size);
     return text;
+}
+
+u64 row_text_write(char *to, Str line, u64 from, bool as_printed, u64 *dropped) {
+    Str part = row_text_part(line, from, as_printed, dropped);
+    memcpy(to, part.data, part.size);
+    if (as_printed) tabs_as_spaces(to, part.size);
+    return part.size;
 }
 
 void row_match_span(u64 dropped, u64 text_size, u64 match, u64 match_size, u32 *start, u32 *size) {

@@ -64,6 +64,9 @@ u64 row_window_start(Str line, u64 match, u64 match_end);
 // starts. dropped, unless null, receives how many bytes of the line lie
 // before the text.
 Str row_text(Arena *arena, Str line, u64 from, bool as_printed, u64 *dropped);
+// The same text written to `to` (room for ROW_TEXT_LIMIT bytes, no NUL);
+// returns its size.
+u64 row_text_write(char *to, Str line, u64 from, bool as_printed, u64 *dropped);
 
 // Where a match (its offset in the line and size) lies in the row's text
 // made from that line: the part of it within the text; an empty span at the

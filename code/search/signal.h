@@ -1,6 +1,7 @@
 // Sleeping until a condition holds, woken by whoever makes it hold: a
 // futex-like word that counts notifications, and a count of sleepers so
-// that a notification with nobody asleep costs no system call.
+// that a notification with nobody asleep costs no system call; and a short
+// lock that sleeps on such a word.
 #pragma once
 
 #include <atomic>
@@ -16,6 +17,12 @@ struct Signal {
 inline void signal_notify(Signal *signal) {
     signal->epoch.fetch_add(1, std::memory_order_seq_cst);
     if (signal->sleepers.load(std::memory_order_seq_cst)) os_wake_word(&signal->epoch);
+}
+
+// After making a condition true that one sleeper is enough to act on.
+inline void signal_notify_one(Signal *signal) {
+    signal->epoch.fetch_add(1, std::memory_order_seq_cst);
+    if (signal->sleepers.load(std::memory_order_seq_cst)) os_wake_one_word(&signal->epoch);
 }
 
 // Returns once ready() is true. It looks again for a few microseconds before
@@ -42,4 +49,23 @@ template <typename Ready> inline void signal_wait(Signal *signal, Ready ready) {
         if (!ready()) os_wait_word(&signal->epoch, epoch, OS_WAIT_FOREVER);
         signal->sleepers.fetch_sub(1, std::memory_order_seq_cst);
     }
+}
+
+// A lock held only for a few loads and stores.
+struct ShortLock {
+    std::atomic<u32> state{0}; // 0 free, 1 held, 2 held with sleepers
+};
+
+inline void short_lock(ShortLock *lock) {
+    u32 expected = 0;
+    if (lock->state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return;
+    if (expected != 2) expected = lock->state.exchange(2, std::memory_order_acquire);
+    while (expected != 0) {
+        os_wait_word(&lock->state, 2, OS_WAIT_FOREVER);
+        expected = lock->state.exchange(2, std::memory_order_acquire);
+    }
+}
+
+inline void short_unlock(ShortLock *lock) {
+    if (lock->state.exchange(0, std::memory_order_release) == 2) os_wake_word(&lock->state);
 }

@@ -298,6 +298,11 @@ static void write_skipped(void *context, SkipReason reason) {
     count_skipped_file(reason);
 }
 
+static void write_rows(void *context, Str records) {
+    FoundRow row;
+    while (found_row_next(&records, &row)) write_row(context, row);
+}
+
 SearchOutput store_writer_output(StoreWriter *writer) {
-    return SearchOutput{writer, write_file, write_row, write_skipped};
+    return SearchOutput{writer, write_file, found_row_record, write_rows, write_skipped};
 }

@@ -2,6 +2,7 @@
 #include "search/walk.h"
 
 #include <cstring>
+#include <new>
 
 #include "platform/os.h"
 
@@ -22,19 +23,6 @@ bool file_path_set(FilePath *path, Str folder, Str name) {
 
 // Walking folders --------------------------------------------------------------
 
-static bool is_on_walk_path(const Walk *walk, OsFileId id) {
-    for (u64 i = 0; i < walk->ancestors.count; i++) {
-        OsFileId *above = array_at<OsFileId>(walk->ancestors, i);
-        if (above->volume == id.volume && above->file == id.file) return true;
-    }
-    return false;
-}
-
-static Str join_path(Arena *arena, Str folder, Str name) {
-    Str parts[] = {folder, Str{path_separator_size(folder), (char *)"/"}, name, Str{0, nullptr}};
-    return str_join(arena, parts);
-}
-
 bool walk_left_out(const Walk *walk, Str path, Str name, bool is_folder, bool *included) {
     const FolderSelection *selection = walk->selection;
     *included = selection && selection->filter_included;
@@ -51,67 +39,260 @@ bool walk_left_out(const Walk *walk, Str path, Str name, bool is_folder, bool *i
     return !is_folder && walk->filter_has_plain && !*included;
 }
 
+// Listings ----------------------------------------------------------------------
 // A folder's entries are gathered first and handled once its listing is
 // complete, since its ignore files and its .git must be known before any
 // entry is judged; each folder is still listed once, its files handled
 // before its subfolders, both in listing order.
-struct ListedEntry {
-    Str name;
+
+struct ListedName {
     u64 size;
-    ListedEntry *next;
+    FolderListing *ahead; // a folder's listing made ahead of the walk, or null
+    u32 name_size;
+    u8 kind; // OS_ENTRY_FILE or OS_ENTRY_FOLDER, and for folders once judged:
+};
+enum : u8 {
+    FOLDER_LEFT_OUT = 4, // by the ignore rules or the file filter
+    FOLDER_INCLUDED = 8, // the file filter takes in everything below it
 };
 
-struct Listing {
-    Walk *walk;
-    ListedEntry *files, **files_tail;
-    ListedEntry *folders, **folders_tail;
-    u8 marks; // the names of ignore_mark_of seen
+static bool listing_append(FolderListing *listing, const void *bytes, u64 size) {
+    if (size == 0) return true;
+    if (listing->used + size > listing->capacity) {
+        u64 capacity = listing->capacity * 2 > listing->used + size ? listing->capacity * 2 : listing->used + size;
+        if (capacity > 0xFFFFFFFFull) return false;
+        char *grown = listing->bytes ? (char *)os_realloc(listing->bytes, (u32)capacity) : (char *)os_alloc((u32)capacity);
+        if (!grown) return false;
+        listing->bytes = grown;
+        listing->capacity = capacity;
+    }
+    memcpy(listing->bytes + listing->used, bytes, size);
+    listing->used += size;
+    return true;
+}
+
+// Entries start on 8-byte boundaries, after the path.
+static u64 aligned(u64 size) { return (size + 7) & ~(u64)7; }
+
+static bool listing_pad(FolderListing *listing) {
+    static const char zeros[8] = {};
+    return listing_append(listing, zeros, aligned(listing->used) - listing->used);
+}
+
+static Str listing_path(const FolderListing &listing) { return Str{listing.path_size, listing.bytes}; }
+static u64 first_entry(const FolderListing &listing) { return aligned(listing.path_size); }
+
+// Each entry of a listing in turn: its header and its name.
+static bool next_entry(const FolderListing &listing, u64 *at, ListedName **entry, Str *name) {
+    if (*at >= listing.used) return false;
+    *entry = (ListedName *)(void *)(listing.bytes + *at);
+    *name = Str{(*entry)->name_size, listing.bytes + *at + sizeof(ListedName)};
+    *at += aligned(sizeof(ListedName) + (*entry)->name_size);
+    return true;
+}
+
+// A listing for the folder path (folder and name, or top alone) below
+// above; null when memory runs out. ahead_only: only while fewer than
+// LISTINGS_AHEAD are in use.
+static FolderListing *listing_make(ListingStock *stock, Str folder, Str name, FolderListing *above, bool ahead_only) {
+    short_lock(&stock->lock);
+    FolderListing *listing = nullptr;
+    if (!ahead_only || stock->in_use < LISTINGS_AHEAD) {
+        listing = stock->free_listings;
+        if (listing) stock->free_listings = listing->next;
+        else if ((listing = (FolderListing *)os_alloc_zeroed(sizeof(FolderListing))) != nullptr) {
+            new (listing) FolderListing();
+            listing->made = stock->made_listings;
+            stock->made_listings = listing;
+        }
+        if (listing) stock->in_use++;
+    }
+    short_unlock(&stock->lock);
+    if (!listing) return nullptr;
+    listing->above = above;
+    listing->used = 0;
+    listing->marks = 0;
+    listing->found = listing->enterable = false;
+    Str separator = {name.data ? path_separator_size(folder) : 0, (char *)"/"};
+    bool made = listing_append(listing, folder.data, folder.size) &&
+                listing_append(listing, separator.data, separator.size) && listing_append(listing, name.data, name.size);
+    listing->path_size = listing->used;
+    if (made && listing_pad(listing)) return listing;
+    short_lock(&stock->lock);
+    listing->next = stock->free_listings;
+    stock->free_listings = listing;
+    stock->in_use--;
+    short_unlock(&stock->lock);
+    return nullptr;
+}
+
+// Once nobody needs the listing any more, with the listings made ahead for
+// its subfolders: a queued one is no longer taken, one being listed is
+// waited for. One larger than most gives its memory back.
+static void listing_release(ListingStock *stock, FolderListing *listing) {
+    u8 queued = LISTING_QUEUED;
+    if (!listing->state.compare_exchange_strong(queued, LISTING_FREE, std::memory_order_acq_rel) &&
+        queued == LISTING_TAKEN) {
+        signal_wait(&listing->ready, [&] { return listing->state.load(std::memory_order_acquire) == LISTING_READY; });
+    }
+    u64 at = first_entry(*listing);
+    ListedName *entry;
+    Str name;
+    while (next_entry(*listing, &at, &entry, &name)) {
+        if (entry->ahead) listing_release(stock, entry->ahead);
+    }
+    if (listing->capacity > (64 << 10)) {
+        os_free(listing->bytes);
+        listing->bytes = nullptr;
+        listing->capacity = 0;
+    }
+    listing->state.store(LISTING_FREE, std::memory_order_relaxed);
+    short_lock(&stock->lock);
+    listing->next = stock->free_listings;
+    stock->free_listings = listing;
+    stock->in_use--;
+    short_unlock(&stock->lock);
+}
+
+struct ListingRun {
+    FolderListing *listing;
+    const std::atomic<u8> *stop;
 };
 
 static bool keep_entry(void *context, Str folder, Str name, u64 size, u8 kind) {
     (void)folder;
-    Listing *listing = (Listing *)context;
-    if (stop_raised(listing->walk->stop)) return false;
+    ListingRun *run = (ListingRun *)context;
+    if (stop_raised(run->stop)) return false;
+    FolderListing *listing = run->listing;
     listing->marks |= ignore_mark_of(name);
     if (kind == OS_ENTRY_OTHER) return true;
-    Arena *arena = listing->walk->arena;
-    ListedEntry *kept = (ListedEntry *)arena_alloc_aligned(arena, sizeof(ListedEntry), alignof(ListedEntry));
-    Str copy = str_copy(arena, name);
-    if (!kept || !copy.data) return true;
-    *kept = ListedEntry{copy, size, nullptr};
-    ListedEntry ***tail = kind == OS_ENTRY_FOLDER ? &listing->folders_tail : &listing->files_tail;
-    **tail = kept;
-    *tail = &kept->next;
+    ListedName entry = {size, nullptr, (u32)name.size, kind};
+    u64 used = listing->used;
+    if (!listing_append(listing, &entry, sizeof(entry)) || !listing_append(listing, name.data, name.size) ||
+        !listing_pad(listing)) {
+        listing->used = used;
+    }
     return true;
 }
 
-static bool visit_file(Walk *walk, Str folder, const ListedEntry &file) {
-    Str path = join_path(walk->arena, folder, file.name);
-    bool included;
-    bool ignored = path.data && walk_left_out(walk, path, file.name, false, &included);
-    return walk->visit(walk->visit_context, folder, file.name, file.size, ignored);
-}
-
-static void walk_folder(Walk *walk, Str folder, const FolderSelection *above, bool filter_included);
-
-static bool visit_subfolder(Walk *walk, Str folder, const ListedEntry &subfolder) {
-    Str path = join_path(walk->arena, folder, subfolder.name);
-    if (!path.data) return true;
-    bool included;
-    if (walk_left_out(walk, path, subfolder.name, true, &included)) {
-        return walk->visit(walk->visit_context, folder, subfolder.name, 0, true);
+static bool is_above(const FolderListing &listing, OsFileId id) {
+    for (const FolderListing *above = listing.above; above; above = above->above) {
+        if (above->id.volume == id.volume && above->id.file == id.file) return true;
     }
-    walk_folder(walk, path, walk->selection, included);
-    return !stop_raised(walk->stop);
+    return false;
 }
 
-// A folder on another volume than the one above it: a mount point or the
-// target of a link. The kernel's views of the running system are entered
-// only when the search starts inside one.
-static bool is_kernel_view_below(const Walk *walk, Str folder, OsFileId id) {
-    if (walk->ancestors.count == 0) return false;
-    const OsFileId *above = array_at<OsFileId>(walk->ancestors, walk->ancestors.count - 1);
-    return above->volume != id.volume && os_folder_is_kernel_view(folder);
+static const u64 AHEAD_PER_FOLDER = 32;
+
+// Queues listings for the next AHEAD_PER_FOLDER subfolders of a listing
+// from the entry at `at` on (those not left out), the first on top.
+static void queue_subfolders(ListingAhead *ahead, FolderListing *listing, u64 at) {
+    Str folder = listing_path(*listing);
+    FolderListing *queued[AHEAD_PER_FOLDER];
+    u64 count = 0;
+    u64 seen = 0;
+    ListedName *entry;
+    Str name;
+    while (seen < AHEAD_PER_FOLDER && next_entry(*listing, &at, &entry, &name)) {
+        if (!(entry->kind & OS_ENTRY_FOLDER) || (entry->kind & FOLDER_LEFT_OUT)) continue;
+        seen++;
+        if (entry->ahead) continue;
+        FolderListing *below = listing_make(ahead->stock, folder, name, listing, true);
+        if (!below) break;
+        below->state.store(LISTING_QUEUED, std::memory_order_release);
+        entry->ahead = below;
+        queued[count++] = below;
+    }
+    short_lock(&ahead->lock);
+    u64 top = ahead->queued_count.load(std::memory_order_relaxed);
+    for (u64 i = count; i > 0 && top < LISTINGS_AHEAD; i--) ahead->queued[top++] = queued[i - 1];
+    ahead->queued_count.store(top, std::memory_order_seq_cst);
+    short_unlock(&ahead->lock);
+    if (count) signal_notify_one(ahead->idle);
+}
+
+// A folder on another volume than the one above it is a mount point or the
+// target of a link: the kernel's views of the running system are entered
+// only when the search starts inside one. A folder reached again through a
+// link below itself is not entered again, so link loops end. ahead: where
+// to queue the subfolders' listings, or null.
+static void list_folder(FolderListing *listing, const std::atomic<u8> *stop, ListingAhead *ahead) {
+    Str path = listing_path(*listing);
+    listing->found = os_folder_id(path, &listing->id);
+    const FolderListing *above = listing->above;
+    listing->enterable = listing->found && !is_above(*listing, listing->id) &&
+                         !(above && above->id.volume != listing->id.volume && os_folder_is_kernel_view(path));
+    if (listing->enterable) {
+        ListingRun run = {listing, stop};
+        os_list_folder(path, keep_entry, &run);
+        if (ahead && !stop_raised(stop)) queue_subfolders(ahead, listing, first_entry(*listing));
+    }
+    listing->state.store(LISTING_READY, std::memory_order_release);
+    signal_notify(&listing->ready);
+}
+
+// The newest queued listing that nobody has taken yet.
+bool list_ahead(ListingAhead *ahead) {
+    for (;;) {
+        short_lock(&ahead->lock);
+        u64 top = ahead->queued_count.load(std::memory_order_relaxed);
+        FolderListing *listing = top ? ahead->queued[top - 1] : nullptr;
+        if (top) ahead->queued_count.store(top - 1, std::memory_order_relaxed);
+        short_unlock(&ahead->lock);
+        if (!listing) return false;
+        u8 expected = LISTING_QUEUED;
+        if (listing->state.compare_exchange_strong(expected, LISTING_TAKEN, std::memory_order_acq_rel)) {
+            list_folder(listing, ahead->stop, ahead);
+            return true;
+        }
+    }
+}
+
+// The walk's turn to use a listing: lists it unless another thread has
+// taken it, then waits until it is ready.
+static void listing_take(Walk *walk, FolderListing *listing) {
+    u8 state = listing->state.load(std::memory_order_acquire);
+    if (state == LISTING_FREE ||
+        (state == LISTING_QUEUED && listing->state.compare_exchange_strong(state, LISTING_TAKEN, std::memory_order_acq_rel))) {
+        return list_folder(listing, walk->stop, walk->ahead);
+    }
+    signal_wait(&listing->ready, [&] { return listing->state.load(std::memory_order_acquire) == LISTING_READY; });
+}
+
+// The walk ------------------------------------------------------------------------
+
+static bool go_on(const Walk *walk) { return !walk->ended && !stop_raised(walk->stop); }
+
+static void visit(Walk *walk, Str folder, Str name, u64 size, bool ignored) {
+    if (!walk->visit(walk->visit_context, folder, name, size, ignored)) walk->ended = true;
+}
+
+static void visit_file(Walk *walk, Str folder, Str name, u64 size) {
+    bool included;
+    bool ignored = file_path_set(&walk->judged, folder, name) &&
+                   walk_left_out(walk, Str{walk->judged.size, walk->judged.text}, name, false, &included);
+    visit(walk, folder, name, size, ignored);
+}
+
+// Marks each subfolder left out or taken in whole by the file filter; the
+// listings made ahead for those left out are given up at once.
+static void judge_subfolders(Walk *walk, FolderListing *here) {
+    Str folder = listing_path(*here);
+    u64 at = first_entry(*here);
+    ListedName *entry;
+    Str name;
+    while (next_entry(*here, &at, &entry, &name)) {
+        if (entry->kind != OS_ENTRY_FOLDER) continue;
+        bool included = false;
+        if (file_path_set(&walk->judged, folder, name) &&
+            walk_left_out(walk, Str{walk->judged.size, walk->judged.text}, name, true, &included)) {
+            entry->kind |= FOLDER_LEFT_OUT;
+            if (entry->ahead) listing_release(&walk->listings, entry->ahead);
+            entry->ahead = nullptr;
+        } else if (included) {
+            entry->kind |= FOLDER_INCLUDED;
+        }
+    }
 }
 
 FolderSelection walk_folder_selection(Walk *walk, Str folder, const FolderSelection *above, bool filter_included,
@@ -124,37 +305,44 @@ FolderSelection walk_folder_selection(Walk *walk, Str folder, const FolderSelect
     return here;
 }
 
-// A folder's files, then its subfolders. A folder reached again through a
-// link below itself is not entered again, so link loops end. above: the
-// selection of the folder above, null for the searched folder.
-static void walk_folder(Walk *walk, Str folder, const FolderSelection *above, bool filter_included) {
-    OsFileId id;
-    if (!os_folder_id(folder, &id) || is_on_walk_path(walk, id) || is_kernel_view_below(walk, folder, id)) return;
-    if (!array_push(&walk->ancestors, sizeof(OsFileId), &id)) return;
-    u64 depth = walk->ancestors.count;
-    Listing listing = {walk};
-    listing.files_tail = &listing.files;
-    listing.folders_tail = &listing.folders;
-    os_list_folder(folder, keep_entry, &listing);
-    FolderSelection here = walk_folder_selection(walk, folder, above, filter_included, listing.marks);
+// A folder's files, then its subfolders. above: the selection of the folder
+// above, null for the searched folder.
+static void walk_folder(Walk *walk, FolderListing *here, const FolderSelection *above, bool filter_included) {
+    listing_take(walk, here);
+    if (!here->enterable) return;
+    Str folder = listing_path(*here);
+    FolderSelection selection = walk_folder_selection(walk, folder, above, filter_included, here->marks);
     const FolderSelection *outer = walk->selection;
-    walk->selection = &here;
-    bool going = !stop_raised(walk->stop);
-    for (ListedEntry *file = listing.files; file && going; file = file->next) {
-        going = visit_file(walk, folder, *file) && !stop_raised(walk->stop);
+    walk->selection = &selection;
+    judge_subfolders(walk, here);
+    u64 at = first_entry(*here);
+    ListedName *entry;
+    Str name;
+    while (go_on(walk) && next_entry(*here, &at, &entry, &name)) {
+        if (entry->kind == OS_ENTRY_FILE) visit_file(walk, folder, name, entry->size);
     }
-    for (ListedEntry *subfolder = listing.folders; subfolder && going; subfolder = subfolder->next) {
-        going = visit_subfolder(walk, folder, *subfolder);
+    at = first_entry(*here);
+    for (u64 entry_at = at; go_on(walk) && next_entry(*here, &at, &entry, &name); entry_at = at) {
+        if (!(entry->kind & OS_ENTRY_FOLDER)) continue;
+        if (entry->kind & FOLDER_LEFT_OUT) {
+            visit(walk, folder, name, 0, true);
+            continue;
+        }
+        // The listings of the next subfolders stay queued ahead of the walk.
+        if (walk->ahead) queue_subfolders(walk->ahead, here, entry_at);
+        FolderListing *below = entry->ahead ? entry->ahead : listing_make(&walk->listings, folder, name, here, false);
+        entry->ahead = nullptr;
+        if (!below) continue;
+        walk_folder(walk, below, walk->selection, (entry->kind & FOLDER_INCLUDED) != 0);
+        listing_release(&walk->listings, below);
     }
     walk->selection = outer;
-    walk->ancestors.count = depth - 1;
 }
 
 void walk_begin(Walk *walk, Str top, const SearchOptions &options) {
     walk->options = options;
     walk->top = top;
-    if (!walk->ancestors.data) walk->ancestors = array_create(sizeof(OsFileId), 64);
-    walk->ancestors.count = 0;
+    walk->ended = false;
     bool fold_case = os_file_names_fold_case();
     walk->ignore_files = IgnoreFiles{walk->arena, fold_case};
     walk->filter = ignore_compile_list(walk->arena, options.file_filter, fold_case);
@@ -164,7 +352,30 @@ void walk_begin(Walk *walk, Str top, const SearchOptions &options) {
 
 void walk_tree(Walk *walk, Str top, const SearchOptions &options) {
     walk_begin(walk, top, options);
-    walk_folder(walk, top, nullptr, false);
+    if (walk->ahead) walk->ahead->stock = &walk->listings;
+    FolderListing *listing = listing_make(&walk->listings, top, Str{0, nullptr}, nullptr, false);
+    if (listing) {
+        walk_folder(walk, listing, nullptr, false);
+        listing_release(&walk->listings, listing);
+    }
+    // What is still queued was given up with the listings above it.
+    if (walk->ahead) {
+        short_lock(&walk->ahead->lock);
+        walk->ahead->queued_count.store(0, std::memory_order_relaxed);
+        short_unlock(&walk->ahead->lock);
+    }
+}
+
+void walk_release(Walk *walk) {
+    for (FolderListing *listing = walk->listings.made_listings; listing;) {
+        FolderListing *made = listing->made;
+        if (listing->bytes) os_free(listing->bytes);
+        listing->~FolderListing();
+        os_free(listing);
+        listing = made;
+    }
+    walk->listings.made_listings = walk->listings.free_listings = nullptr;
+    walk->listings.in_use = 0;
 }
 
 // Matching files -------------------------------------------------------------
@@ -184,18 +395,40 @@ bool scanner_prepare(Scanner *scanner, u64 block, const Matcher &matcher) {
 
 void scanner_finish(Scanner *scanner) { match_scratch_free(&scanner->scratch); }
 
+struct RowRecord {
+    u64 row, column, byte, match_size, window_size, window_start;
+};
+
+u64 found_row_record(const void *, Str, Str, const FoundRow &row, char *to) {
+    RowRecord record = {row.row, row.column, row.byte, row.match_size, row.window.size, row.window_start};
+    memcpy(to, &record, sizeof(record));
+    memcpy(to + sizeof(record), row.window.data, row.window.size);
+    return sizeof(record) + row.window.size;
+}
+
+bool found_row_next(Str *records, FoundRow *row) {
+    if (records->size < sizeof(RowRecord)) return false;
+    RowRecord record;
+    memcpy(&record, records->data, sizeof(record));
+    Str window = {record.window_size, records->data + sizeof(record)};
+    *row = FoundRow{record.row, record.column, record.byte, record.match_size, window, record.window_start};
+    u64 size = sizeof(record) + record.window_size;
+    *records = Str{records->size - size, records->data + size};
+    return true;
+}
+
 struct FileRows {
-    const SearchOutput *sink;
+    const FileSink *sink;
 };
 
 static void hand_over_row(void *context, u64 match, u64 match_size, u64 line_start, Str window, u64 window_start,
                           u64 row) {
-    const SearchOutput *sink = ((FileRows *)context)->sink;
+    const FileSink *sink = ((FileRows *)context)->sink;
     sink->row(sink->context, FoundRow{row, match - line_start + 1, match, match_size, window, window_start});
 }
 
 void scan_file(Scanner *scanner, const SearchTask &task, const FilePath &path, u64 listed_size,
-               const SearchOutput &sink) {
+               const FileSink &sink) {
     u64 limit = task.options.max_file_size;
     if (limit && listed_size > limit) {
         sink.skipped(sink.context, SKIPPED_TOO_LARGE);

@@ -123,6 +123,45 @@ TEST(Walk, FilesBeforeSubfoldersDepthFirst) {
     results_end_read();
 }
 
+// The walk keeps a listing for each folder on its path and those queued to
+// be listed ahead, not one per folder or file of the tree; and the queue
+// changes nothing in what it visits, or in which order, even when nobody
+// else takes from it.
+TEST(Walk, MemoryFollowsTheDepthAndListingAheadKeepsTheOrder) {
+    TempTree tree;
+    for (int folder = 0; folder < 80; folder++) {
+        for (int file = 0; file < 3; file++) tree.file("d" + std::to_string(folder) + "/f" + std::to_string(file), "x");
+    }
+    tree.file("a/b/c/d/e/deep", "x");
+    tree.file("a/b/side/other", "x");
+    static Arena arena = arena_create(1 << 16); // arenas live as long as the process
+    static const std::atomic<u8> never_stopped{0};
+    static std::vector<std::string> visited;
+    auto walk_with = [&](ListingAhead *ahead) {
+        visited.clear();
+        Walk walk = {&arena, &never_stopped, [](void *, Str folder, Str name, u64, bool) {
+                         visited.push_back(text_of(folder) + "/" + text_of(name));
+                         return true;
+                     }};
+        walk.ahead = ahead;
+        walk_tree(&walk, str_view(tree.root), SearchOptions{});
+        EXPECT_EQ(walk.listings.in_use, 0u);
+        u64 made = 0;
+        for (FolderListing *listing = walk.listings.made_listings; listing; listing = listing->made) made++;
+        walk_release(&walk);
+        return made;
+    };
+    EXPECT_EQ(walk_with(nullptr), 6u); // the searched folder, a, b, c, d, e
+    std::vector<std::string> alone = visited;
+    EXPECT_EQ(alone.size(), 80u * 3 + 2);
+    static ListingAhead ahead;
+    static Signal idle;
+    ahead.stop = &never_stopped;
+    ahead.idle = &idle;
+    EXPECT_LT(walk_with(&ahead), 50u); // of the 87 folders
+    EXPECT_EQ(visited, alone);
+}
+
 TEST(Walk, HiddenFilesAndOddNamesAreSearched) {
     TempTree tree;
     std::vector<std::string> names = {".hidden/f", "sp ace/it's \"q\" $HOME.txt", "a\\b/c", "\xe9t\xe9"};
@@ -342,7 +381,7 @@ TEST(Job, CallbacksStopAtOnceOnANewRequest) {
     Walk walk = {&arena, &search_requested, [](void *, Str, Str, u64, bool) { return ++visits > 0; }};
     walk_tree(&walk, folder, SearchOptions{});
     EXPECT_EQ(visits, 0);
-    os_free(walk.ancestors.data);
+    walk_release(&walk);
     CompletionListing listing = {&arena, S("")};
     EXPECT_FALSE(collect_completion(&listing, folder, S("sub"), 0, OS_ENTRY_FOLDER));
     results_begin_read();

@@ -95,13 +95,16 @@ bool os_open_file(Str path, u64 max_size, OsFile *file, bool *too_large) {
         close(fd);
         return false;
     }
-    *file = OsFile{fd, (u64)info.st_size};
+    *file = OsFile{fd, (u64)info.st_size, 0};
     return true;
 }
 
 u64 os_read_block(OsFile *file, void *bytes, u64 size) {
+    if (file->size && file->size - file->offset < size) size = file->size - file->offset;
     u64 got = 0;
-    return read_fully((int)file->handle, (char *)bytes, size, &got) ? got : 0;
+    if (!read_fully((int)file->handle, (char *)bytes, size, &got)) return 0;
+    file->offset += got;
+    return got;
 }
 
 void os_close_file(OsFile *file) {

@@ -139,6 +139,8 @@ void os_wake_word(std::atomic<u32> *word) {
     syscall(SYS_futex, (u32 *)word, FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
 }
 
+void os_wake_one_word(std::atomic<u32> *word) { syscall(SYS_futex, (u32 *)word, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0); }
+
 // The command line -------------------------------------------------------------
 
 static bool has_blank(Str text) {

@@ -50,11 +50,12 @@ bool os_open_file(Str path, u64 max_size, OsFile *file, bool *too_large) {
         CloseHandle(handle);
         return false;
     }
-    *file = OsFile{(i64)(intptr_t)handle, (u64)size.QuadPart};
+    *file = OsFile{(i64)(intptr_t)handle, (u64)size.QuadPart, 0};
     return true;
 }
 
 u64 os_read_block(OsFile *file, void *bytes, u64 size) {
+    if (file->size && file->size - file->offset < size) size = file->size - file->offset;
     // ReadFile takes 32-bit sizes: a larger block is read in pieces.
     u64 done = 0;
     while (done < size) {
@@ -62,6 +63,7 @@ u64 os_read_block(OsFile *file, void *bytes, u64 size) {
         if (!ReadFile((HANDLE)(intptr_t)file->handle, (char *)bytes + done, wanted, &got, nullptr) || got == 0) break;
         done += got;
     }
+    file->offset += done;
     return done;
 }
 

@@ -89,3 +89,5 @@ void os_wait_word(std::atomic<u32> *word, u32 expected, u32 timeout_ms) {
 }
 
 void os_wake_word(std::atomic<u32> *word) { WakeByAddressAll((void *)word); }
+
+void os_wake_one_word(std::atomic<u32> *word) { WakeByAddressSingle((void *)word); }
