@@ -51,14 +51,22 @@ template <typename Ready> inline void signal_wait(Signal *signal, Ready ready) {
     }
 }
 
-// A lock held only for a few loads and stores.
+// A lock held only for a few loads and stores: it is looked at again for a
+// while before its taker sleeps.
 struct ShortLock {
     std::atomic<u32> state{0}; // 0 free, 1 held, 2 held with sleepers
 };
 
 inline void short_lock(ShortLock *lock) {
     u32 expected = 0;
-    if (lock->state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return;
+    for (u32 spin = 0; spin < SIGNAL_SPINS; spin++, expected = 0) {
+        if (lock->state.load(std::memory_order_relaxed) == 0 &&
+            lock->state.compare_exchange_weak(expected, 1, std::memory_order_acquire)) {
+            return;
+        }
+        signal_pause();
+    }
+    expected = lock->state.load(std::memory_order_relaxed);
     if (expected != 2) expected = lock->state.exchange(2, std::memory_order_acquire);
     while (expected != 0) {
         os_wait_word(&lock->state, 2, OS_WAIT_FOREVER);
