@@ -47,7 +47,6 @@ static Timed timed_search(Str path, Str query, const SearchOptions &options) {
     timed.rows = result_line_count();
     timed.kept_bytes = result_summary().memory_kept;
     results_end_read();
-    // The listing after a search of the disk ends before the next request.
     while (search_running.load()) os_sleep_ms(0);
     return timed;
 }
@@ -71,11 +70,13 @@ struct Series {
     Timed last;
 };
 
-// Runs searches alternating with rg.
+// Runs searches alternating with rg. Each follows a search of another
+// query, so that none narrows the one before.
 static Series alternate(const char *folder, const char *query, const SearchOptions &options, int runs) {
     Str path = str_from_cstr(folder);
     Series series;
     for (int i = 0; i < runs; i++) {
+        timed_search(path, S("another query"), options);
         series.last = timed_search(path, str_from_cstr(query), options);
         double rg = rg_ms(folder, query);
         series.ms.push_back(series.last.ms);
@@ -109,10 +110,13 @@ int main(int argc, char **argv) {
     kept.memory_cache_mb = -1;
     os_start_thread(search_worker, 0);
     for (const char *query : queries) {
-        // The first search walks the disk and lists the tree, the second
-        // reads and keeps its files. A search without the cache releases
-        // the kept trees, so each query starts so again.
-        for (int i = 0; i < 2; i++) timed_search(str_from_cstr(folder), str_from_cstr("warm"), kept);
+        // The first search walks the disk and lists the tree once it has
+        // ended (the pauses, as between keystrokes, let the listing end),
+        // the next reads and keeps its files. A search without the cache
+        // releases the kept trees, so each query starts so again.
+        for (int i = 0; i < 10 && timed_search(str_from_cstr(folder), S("warm"), kept).kept_bytes == 0; i++) {
+            os_sleep_ms(5000);
+        }
         Series with = alternate(folder, query, kept, runs);
         Series without = alternate(folder, query, disk, runs);
         printf("%s, \"%s\": %llu rows, %.1f MB in memory, %d runs each\n", folder, query,

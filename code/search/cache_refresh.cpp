@@ -28,7 +28,17 @@ bool cache_note_change(CachedTree *tree, Str path, u32 change) {
     if (tree->count == 0) return true;
     if (path.size == 0 && (change & OS_CHANGE_ENTRY)) return false;
     u32 index;
-    if (cache_find(tree, path, &index)) mark_entry_stale(tree, index);
+    if (cache_find(tree, path, &index)) {
+        mark_entry_stale(tree, index);
+        // A folder renamed or deleted loses the watches below it too: each
+        // folder there is listed, and so watched, again.
+        const CachedEntry &entry = tree->entries[index];
+        if ((entry.flags & CACHED_FOLDER) && (change & OS_CHANGE_ENTRY)) {
+            for (u32 i = index + 1; i < entry.end; i++) {
+                if (tree->entries[i].flags & CACHED_FOLDER) tree->entries[i].flags |= CACHED_STALE;
+            }
+        }
+    }
     // A name that came or went changes its folder's listing.
     if (change & OS_CHANGE_ENTRY) {
         const char *slash = str_find_last(path, '/');
@@ -163,13 +173,26 @@ static bool on_walk_path(const CachedTree *tree, u32 folder, OsFileId id) {
     }
 }
 
-static void carry_file(Refresh *refresh, u32 old_file, u32 folder) {
+// A file listed again: its folder's watch may be new (a renamed folder
+// loses its watch until it is listed again), so a change made while it had
+// none is looked for by stat.
+static bool changed_unseen(Refresh *refresh, const CachedEntry &file) {
+    u64 path_size = refresh->path.size;
+    add_name(&refresh->path, file.name);
+    OsFileStat now;
+    bool changed = !os_file_stat(str_of(refresh->path), &now) || file_differs(file.stat, now);
+    cut_path(&refresh->path, path_size);
+    return changed;
+}
+
+static void carry_file(Refresh *refresh, u32 old_file, u32 folder, bool listed_again) {
     u32 index;
     if (refresh->failed || !cache_carry(refresh->cache, refresh->tree, &refresh->old.entries[old_file], folder, &index)) {
         refresh->failed = true;
         return;
     }
     CachedEntry *file = &refresh->tree->entries[index];
+    if (listed_again && file->contents.data && changed_unseen(refresh, *file)) file->flags |= CACHED_STALE;
     if (!(file->flags & CACHED_STALE)) return;
     cache_drop_contents(refresh->cache, refresh->tree, index);
     file->flags &= (u8)~CACHED_STALE;
@@ -201,7 +224,7 @@ static void carry_children(Refresh *refresh, u32 old_folder, u32 folder) {
     for (u32 child = old_folder + 1; child < old[old_folder].end && !refresh->failed;) {
         bool is_folder = old[child].flags & CACHED_FOLDER;
         if (is_folder) rebuild_folder(refresh, child, folder);
-        else carry_file(refresh, child, folder);
+        else carry_file(refresh, child, folder, false);
         child = is_folder ? old[child].end : child + 1;
     }
 }
@@ -230,7 +253,7 @@ static void fill_from_listing(Refresh *refresh, u32 folder, u32 old_folder) {
         Str name = listed_name(refresh, i);
         u32 old = find_child(refresh, children, name);
         u32 index;
-        if (old != NO_ENTRY && !(refresh->old.entries[old].flags & CACHED_FOLDER)) carry_file(refresh, old, folder);
+        if (old != NO_ENTRY && !(refresh->old.entries[old].flags & CACHED_FOLDER)) carry_file(refresh, old, folder, true);
         else append_entry(refresh, folder, name, 0, OsFileStat{}, &index);
     }
     for (u64 i = first; i < end && !refresh->failed; i++) {

@@ -150,11 +150,14 @@ static const u64 FINDINGS_CAPACITY = 64 * 1024;
 enum : u8 { CHUNK_SCANNING, CHUNK_DONE, CHUNK_HANDED_OVER };
 
 // One ring place: the findings of the chunk it holds, kept until its turn,
-// as a stream of FOUND_ records.
+// as a stream of FOUND_ records. Its threads sleep on `passed`, notified
+// when its chunk's turn comes and when it is handed over, so that a passing
+// turn wakes only those it concerns.
 struct ChunkFindings {
     u8 *bytes;
     u64 used;
     std::atomic<u8> state;
+    Signal passed;
 };
 
 enum : u8 { FOUND_FILE, FOUND_SKIPPED, FOUND_ROW };
@@ -173,7 +176,6 @@ struct KeptRun {
     u32 ring_size;
     std::atomic<u64> claimed{0}; // the next chunk a scanning thread takes
     std::atomic<u64> turn{0};    // every chunk below has been handed over
-    Signal *wake;                // notified when the turn passes, and at every request
 };
 
 static bool stopped(const KeptRun *run) { return run->task->stop->load(std::memory_order_acquire) != 0; }
@@ -227,7 +229,10 @@ static void hand_over(const KeptRun *run, ChunkFindings *findings) {
 static void pass_turn(KeptRun *run, u64 chunk) {
     for (;;) {
         run->turn.store(chunk + 1, std::memory_order_seq_cst);
-        signal_notify(run->wake);
+        // The place is free for the chunk a ring later, and the next chunk
+        // may wait for its turn.
+        signal_notify(&findings_of(run, chunk)->passed);
+        signal_notify(&findings_of(run, chunk + 1)->passed);
         if (++chunk >= run->chunk_count) return;
         ChunkFindings *next = findings_of(run, chunk);
         u8 done = CHUNK_DONE;
@@ -260,7 +265,7 @@ static bool make_room(ChunkSink *sink, u64 bytes) {
     if (sink->findings->used + bytes <= FINDINGS_CAPACITY) return true;
     // Full: this chunk waits for its turn, and so holds back no more.
     KeptRun *run = sink->run;
-    signal_wait(run->wake,
+    signal_wait(&sink->findings->passed,
                 [&] { return run->turn.load(std::memory_order_acquire) == sink->chunk || stopped(run); });
     return goes_direct(sink) && !stopped(run);
 }
@@ -413,21 +418,31 @@ static void finish_chunk(ChunkSink *sink) {
     pass_turn(run, sink->chunk);
 }
 
+// A stop raised while threads sleep: the thread whose chunk has the turn
+// never sleeps, so it sees the stop and wakes the others on its way out.
+static void wake_every_place(KeptRun *run) {
+    for (u32 i = 0; i < run->ring_size; i++) signal_notify(&run->search->findings[i].passed);
+}
+
 static void scan_chunks(void *context, Scanner *scanner) {
     KeptRun *run = (KeptRun *)context;
     for (;;) {
         u64 chunk = run->claimed.fetch_add(1, std::memory_order_relaxed);
         if (chunk >= run->chunk_count) return;
+        ChunkSink sink = {run, chunk, findings_of(run, chunk), false, 0, nullptr};
         // The chunk's ring place is free once the turn is within the ring.
-        signal_wait(run->wake, [&] {
+        signal_wait(&sink.findings->passed, [&] {
             return run->turn.load(std::memory_order_acquire) + run->ring_size > chunk || stopped(run);
         });
-        if (stopped(run)) return;
-        ChunkSink sink = {run, chunk, findings_of(run, chunk), false, 0, nullptr};
-        sink.findings->used = 0;
-        sink.findings->state.store(CHUNK_SCANNING, std::memory_order_relaxed);
-        scan_chunk(run, scanner, &sink);
-        if (stopped(run)) return;
+        if (!stopped(run)) {
+            sink.findings->used = 0;
+            sink.findings->state.store(CHUNK_SCANNING, std::memory_order_relaxed);
+            scan_chunk(run, scanner, &sink);
+        }
+        if (stopped(run)) {
+            wake_every_place(run);
+            return;
+        }
         finish_chunk(&sink);
     }
 }
@@ -475,7 +490,6 @@ void search_kept_tree(KeptSearch *search, const SearchTask &task, MemoryCache *c
     run.narrow = narrow;
     run.chunk_count = search->chunks.count;
     run.ring_size = places;
-    run.wake = scanning_threads_wake();
     for (u32 i = 0; i < places; i++) search->findings[i].state.store(CHUNK_HANDED_OVER, std::memory_order_relaxed);
     search_on_scanning_threads(task, scan_chunks, &run);
 }

@@ -98,11 +98,9 @@ struct Pool {
     Signal turn_passed;
 
     // A job that hands out its own files instead of the slots: run on each
-    // participating thread. Its threads may sleep on work_wake, which every
-    // request notifies.
+    // participating thread.
     void (*work)(void *context, Scanner *scanner);
     void *work_context;
-    Signal work_wake;
     ListingAhead ahead; // the walk's folders, listed by threads with nothing to scan
 };
 
@@ -552,15 +550,12 @@ static RowBuffer walk_rows;
 void search_wake_scanning_threads() {
     wake_every_slot(&search_pool);
     signal_notify(&search_pool.turn_passed);
-    signal_notify(&search_pool.work_wake);
 }
 
 u32 search_thread_count(const SearchOptions &options) {
     u32 threads = options.threads ? options.threads : os_usable_cores();
     return threads > MAX_THREADS ? MAX_THREADS : threads;
 }
-
-Signal *scanning_threads_wake() { return &search_pool.work_wake; }
 
 void search_on_scanning_threads(const SearchTask &task, void (*work)(void *context, Scanner *scanner), void *context) {
     u32 threads = search_thread_count(task.options);

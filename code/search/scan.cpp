@@ -72,9 +72,11 @@ static Str row_window(const BlockScan *scan, Str data, u64 avail, u64 line_end, 
 // The matches of the complete lines of data from `from` up to `end` (a line
 // feed's end, or the data's end): each line's first, rows counted between
 // them. Returns false when a match's line runs on past `end` (only when it
-// is the data's end): the rest of it holds no more rows.
+// is the data's end): the rest of it holds no more rows. After the last
+// data the rows and lines after the last match are not counted: nothing
+// follows that would need them.
 static bool scan_region(BlockScan *scan, const Matcher &matcher, const MatchScratch &scratch, Str data, u64 from,
-                        u64 end, LineFound found, void *context) {
+                        u64 end, bool last, LineFound found, void *context) {
     const char *base = data.data;
     Str region = {end, data.data};
     u64 counted = from, line_at = from;
@@ -100,6 +102,7 @@ static bool scan_region(BlockScan *scan, const Matcher &matcher, const MatchScra
         begun = false;
         scan->row++;
     }
+    if (last) return true;
     scan->row += count_line_feeds(base + counted, end - counted);
     const char *previous = str_find_last(Str{end - counted, (char *)base + counted}, '\n');
     if (previous) {
@@ -132,7 +135,7 @@ u64 block_scan(BlockScan *scan, const Matcher &matcher, const MatchScratch &scra
         const char *line_feed = str_find_last(Str{size - from, (char *)base + from}, '\n');
         end = line_feed ? (u64)(line_feed - base) + 1 : from;
     }
-    if (!scan_region(scan, matcher, scratch, data, from, end, found, context)) {
+    if (!scan_region(scan, matcher, scratch, data, from, end, last, found, context)) {
         scan->skip_line = !last;
         scan->start += size;
         return 0;

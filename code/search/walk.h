@@ -221,8 +221,6 @@ u32 search_thread_count(const SearchOptions &options);
 // A search that hands out its files itself: work(context, scanner) runs on
 // task.options.threads scanning threads at once (1: on the calling thread
 // alone), each with its scanner ready for the task's matcher, and this
-// returns once every one has returned. The work may sleep on
-// scanning_threads_wake(), which search_wake_scanning_threads notifies.
-struct Signal;
+// returns once every one has returned. The work wakes its own sleepers when
+// the stop is raised.
 void search_on_scanning_threads(const SearchTask &task, void (*work)(void *context, Scanner *scanner), void *context);
-Signal *scanning_threads_wake();

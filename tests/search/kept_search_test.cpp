@@ -81,6 +81,16 @@ TEST_F(KeptSearchTest, EveryChangeBetweenSearchesShowsInTheNext) {
              rmdir(t.at("c/d").c_str());
          }},
         {"rename folder", [](const TempTree &t) { rename(t.at("a").c_str(), t.at("z").c_str()); }},
+        // The renamed folder's watches, those below it too, come again only
+        // with its listing.
+        {"append below a renamed folder", [](const TempTree &t) { append(t.at("z/deep/three.txt"), "needle below\n"); }},
+        {"rename away and back",
+         [](const TempTree &t) {
+             rename(t.at("z").c_str(), t.at("y").c_str());
+             rename(t.at("y").c_str(), t.at("z").c_str());
+         }},
+        {"append below a folder renamed away and back",
+         [](const TempTree &t) { append(t.at("z/deep/three.txt"), "needle deeper\n"); }},
         {"file replaced by a link",
          [](const TempTree &t) {
              unlink(t.at("b/four.txt").c_str());
