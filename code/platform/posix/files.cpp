@@ -11,20 +11,7 @@
 #include <cstring>
 
 #include "platform/os.h"
-
-// The system wants NUL-terminated paths, and a Str is not one in general.
-// Paths with a NUL inside or longer than the system allows name nothing.
-struct PosixPath {
-    char text[PATH_MAX];
-};
-
-static bool to_posix_path(Str path, PosixPath *out) {
-    if (path.size == 0 || path.size >= sizeof(out->text)) return false;
-    if (memchr(path.data, 0, path.size)) return false;
-    memcpy(out->text, path.data, path.size);
-    out->text[path.size] = 0;
-    return true;
-}
+#include "platform/posix/posix_path.h"
 
 static int open_retrying(const char *path, int flags, mode_t mode = 0) {
     int fd;

@@ -9,19 +9,13 @@
 #include <cstring>
 
 #include "platform/os.h"
+#include "platform/posix/posix_path.h"
 
-// A NUL-terminated copy of the path in buffer; false when it cannot be one.
-static bool terminated(Str path, char (&buffer)[PATH_MAX]) {
-    if (path.size == 0 || path.size >= sizeof(buffer) || memchr(path.data, 0, path.size)) return false;
-    memcpy(buffer, path.data, path.size);
-    buffer[path.size] = 0;
-    return true;
-}
 
 bool os_file_stat(Str path, OsFileStat *out) {
-    char text[PATH_MAX];
+    PosixPath p;
     struct stat info;
-    if (!terminated(path, text) || stat(text, &info) != 0) return false;
+    if (!to_posix_path(path, &p) || stat(p.text, &info) != 0) return false;
     out->size = (u64)info.st_size;
     out->modified = (i64)info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
     out->changed = (i64)info.st_ctim.tv_sec * 1000000000 + info.st_ctim.tv_nsec;
@@ -50,9 +44,9 @@ static const u32 FOLDER_EVENTS = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WR
                                  IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 
 OsWatch *os_watch_open(Str folder) {
-    char text[PATH_MAX];
+    PosixPath p;
     struct stat info;
-    if (!terminated(folder, text) || stat(text, &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
+    if (!to_posix_path(folder, &p) || stat(p.text, &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
     int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0) return nullptr;
     OsWatch *watch = (OsWatch *)os_alloc_zeroed(sizeof(OsWatch));
@@ -106,9 +100,9 @@ bool os_watch_folder(OsWatch *watch, Str folder) {
         if (relative.data[0] != '/') return false;
         relative = Str{relative.size - 1, relative.data + 1};
     }
-    char text[PATH_MAX];
-    if (!terminated(folder, text)) return false;
-    int wd = inotify_add_watch(watch->fd, text, FOLDER_EVENTS);
+    PosixPath p;
+    if (!to_posix_path(folder, &p)) return false;
+    int wd = inotify_add_watch(watch->fd, p.text, FOLDER_EVENTS);
     if (wd < 0 || !make_room(watch, (u32)wd)) return false;
     WatchedFolder *entry = &watch->folders[wd];
     // The kernel gives the same descriptor to a folder reached again through
