@@ -147,7 +147,6 @@ static void cut_chunks(KeptSearch *search, const CachedTree *tree) {
 
 static const u64 FINDINGS_CAPACITY = 64 * 1024;
 
-enum : u8 { CHUNK_SCANNING, CHUNK_DONE, CHUNK_HANDED_OVER };
 
 // One ring place: the findings of the chunk it holds, kept until its turn,
 // as a stream of FOUND_ records. Its threads sleep on `passed`, notified
@@ -156,7 +155,10 @@ enum : u8 { CHUNK_SCANNING, CHUNK_DONE, CHUNK_HANDED_OVER };
 struct ChunkFindings {
     u8 *bytes;
     u64 used;
-    std::atomic<u8> state;
+    // The chunk + 1 once it is done and its findings wait here; 0 while it
+    // is scanned and once they are handed over. The chunk's own number, so
+    // that a thread that looks late finds no later chunk's findings.
+    std::atomic<u64> done;
     Signal passed;
 };
 
@@ -235,8 +237,8 @@ static void pass_turn(KeptRun *run, u64 chunk) {
         signal_notify(&findings_of(run, chunk + 1)->passed);
         if (++chunk >= run->chunk_count) return;
         ChunkFindings *next = findings_of(run, chunk);
-        u8 done = CHUNK_DONE;
-        if (!next->state.compare_exchange_strong(done, CHUNK_HANDED_OVER, std::memory_order_seq_cst)) return;
+        u64 done = chunk + 1;
+        if (!next->done.compare_exchange_strong(done, 0, std::memory_order_seq_cst)) return;
         hand_over(run, next);
     }
 }
@@ -409,10 +411,10 @@ static void scan_chunk(KeptRun *run, Scanner *scanner, ChunkSink *sink) {
 static void finish_chunk(ChunkSink *sink) {
     KeptRun *run = sink->run;
     if (!sink->direct) {
-        sink->findings->state.store(CHUNK_DONE, std::memory_order_seq_cst);
+        sink->findings->done.store(sink->chunk + 1, std::memory_order_seq_cst);
         if (run->turn.load(std::memory_order_seq_cst) != sink->chunk) return;
-        u8 done = CHUNK_DONE;
-        if (!sink->findings->state.compare_exchange_strong(done, CHUNK_HANDED_OVER, std::memory_order_seq_cst)) return;
+        u64 done = sink->chunk + 1;
+        if (!sink->findings->done.compare_exchange_strong(done, 0, std::memory_order_seq_cst)) return;
         hand_over(run, sink->findings);
     }
     pass_turn(run, sink->chunk);
@@ -436,7 +438,6 @@ static void scan_chunks(void *context, Scanner *scanner) {
         });
         if (!stopped(run)) {
             sink.findings->used = 0;
-            sink.findings->state.store(CHUNK_SCANNING, std::memory_order_relaxed);
             scan_chunk(run, scanner, &sink);
         }
         if (stopped(run)) {
@@ -490,6 +491,6 @@ void search_kept_tree(KeptSearch *search, const SearchTask &task, MemoryCache *c
     run.narrow = narrow;
     run.chunk_count = search->chunks.count;
     run.ring_size = places;
-    for (u32 i = 0; i < places; i++) search->findings[i].state.store(CHUNK_HANDED_OVER, std::memory_order_relaxed);
+    for (u32 i = 0; i < places; i++) search->findings[i].done.store(0, std::memory_order_relaxed);
     search_on_scanning_threads(task, scan_chunks, &run);
 }
