@@ -100,9 +100,8 @@ static void choose_in_folder(Choosing *choosing, u32 folder, Str path, const Fol
     for (u32 child = folder + 1; child < end; child = next_sibling(tree, child)) {
         CachedEntry *file = &tree->entries[child];
         if (file->flags & CACHED_FOLDER) continue;
-        Str file_path = join_path(walk->arena, path, file->name);
-        bool fits = file_path.data && file_path.size < FILE_PATH_CAPACITY;
-        bool ignored = fits && walk_left_out(walk, file_path, file->name, false, &included);
+        bool fits = file_path_set(&walk->judged, path, file->name);
+        bool ignored = fits && walk_left_out(walk, Str{walk->judged.size, walk->judged.text}, file->name, false, &included);
         if (fits) add_file(choosing, child, folder_at, ignored);
         if (!fits || ignored) file->flags &= (u8)~SEARCH_MARKS;
     }
@@ -146,6 +145,7 @@ static void cut_chunks(KeptSearch *search, const CachedTree *tree) {
 // Handing findings over in walk order --------------------------------------------------
 
 static const u64 FINDINGS_CAPACITY = 64 * 1024;
+static const u64 NO_ROWS = ~0ull;
 
 
 // One ring place: the findings of the chunk it holds, kept until its turn,
@@ -155,6 +155,7 @@ static const u64 FINDINGS_CAPACITY = 64 * 1024;
 struct ChunkFindings {
     u8 *bytes;
     u64 used;
+    u64 rows_at; // where the last record starts when it holds rows, else NO_ROWS
     // The chunk + 1 once it is done and its findings wait here; 0 while it
     // is scanned and once they are handed over. The chunk's own number, so
     // that a thread that looks late finds no later chunk's findings.
@@ -162,11 +163,10 @@ struct ChunkFindings {
     Signal passed;
 };
 
-enum : u8 { FOUND_FILE, FOUND_SKIPPED, FOUND_ROW };
-
-struct FoundRowHead {
-    u64 row, column, byte, match_size, window_size, window_start;
-};
+// FOUND_ROWS: a u32 size, then rows as the output's format_row made them,
+// on the scanning thread; the rows of one file that follow each other share
+// one record.
+enum : u8 { FOUND_FILE, FOUND_SKIPPED, FOUND_ROWS };
 
 struct KeptRun {
     const SearchTask *task;
@@ -196,34 +196,26 @@ static void output_file(const KeptRun *run, u32 file) {
     output.file(output.context, kept_folder(run, file), kept_name(run, file));
 }
 
-static void output_row(const KeptRun *run, u32 file, const FoundRow &row) {
-    const SearchOutput &output = run->task->output;
-    char bytes[ROW_BYTES_LIMIT];
-    u64 size = output.format_row(output.context, kept_folder(run, file), kept_name(run, file), row, bytes);
-    output.rows(output.context, Str{size, bytes});
-}
-
 static void hand_over(const KeptRun *run, ChunkFindings *findings) {
     const SearchOutput &output = run->task->output;
-    u32 file = 0; // a file's rows follow it in the same findings
     for (u64 at = 0; at < findings->used && !stopped(run);) {
         u8 kind = findings->bytes[at++];
+        u32 value;
+        if (kind != FOUND_SKIPPED) {
+            memcpy(&value, findings->bytes + at, sizeof(value));
+            at += sizeof(value);
+        }
         if (kind == FOUND_FILE) {
-            memcpy(&file, findings->bytes + at, sizeof(file));
-            at += sizeof(file);
-            output_file(run, file);
+            output_file(run, value);
         } else if (kind == FOUND_SKIPPED) {
             output.skipped(output.context, (SkipReason)findings->bytes[at++]);
         } else {
-            FoundRowHead head;
-            memcpy(&head, findings->bytes + at, sizeof(head));
-            at += sizeof(head);
-            Str window = {head.window_size, (char *)findings->bytes + at};
-            at += head.window_size;
-            output_row(run, file, FoundRow{head.row, head.column, head.byte, head.match_size, window, head.window_start});
+            output.rows(output.context, Str{value, (char *)findings->bytes + at});
+            at += value;
         }
     }
     findings->used = 0;
+    findings->rows_at = NO_ROWS;
 }
 
 // The caller has handed chunk over: the turn passes on, through every
@@ -272,13 +264,12 @@ static bool make_room(ChunkSink *sink, u64 bytes) {
     return goes_direct(sink) && !stopped(run);
 }
 
-static void record(ChunkSink *sink, u8 kind, const void *bytes, u64 size, Str window) {
+static void record(ChunkSink *sink, u8 kind, const void *bytes, u64 size) {
     ChunkFindings *findings = sink->findings;
     findings->bytes[findings->used++] = kind;
     memcpy(findings->bytes + findings->used, bytes, size);
     findings->used += size;
-    if (window.size) memcpy(findings->bytes + findings->used, window.data, window.size);
-    findings->used += window.size;
+    findings->rows_at = NO_ROWS;
 }
 
 static void sink_file(void *context, Str folder, Str name) {
@@ -288,7 +279,7 @@ static void sink_file(void *context, Str folder, Str name) {
     sink->entry->flags |= CACHED_SEARCHED;
     if (!make_room(sink, 1 + sizeof(u32))) return;
     if (sink->direct) output_file(sink->run, sink->file);
-    else record(sink, FOUND_FILE, &sink->file, sizeof(u32), Str{});
+    else record(sink, FOUND_FILE, &sink->file, sizeof(u32));
 }
 
 static void sink_skipped(void *context, SkipReason reason) {
@@ -297,16 +288,31 @@ static void sink_skipped(void *context, SkipReason reason) {
     const SearchOutput &output = sink->run->task->output;
     u8 byte = (u8)reason;
     if (sink->direct) output.skipped(output.context, reason);
-    else record(sink, FOUND_SKIPPED, &byte, 1, Str{});
+    else record(sink, FOUND_SKIPPED, &byte, 1);
 }
 
 static void sink_row(void *context, const FoundRow &row) {
     ChunkSink *sink = (ChunkSink *)context;
     sink->entry->flags |= CACHED_MATCHED;
-    if (!make_room(sink, 1 + sizeof(FoundRowHead) + row.window.size)) return;
-    FoundRowHead head = {row.row, row.column, row.byte, row.match_size, row.window.size, row.window_start};
-    if (sink->direct) output_row(sink->run, sink->file, row);
-    else record(sink, FOUND_ROW, &head, sizeof(head), row.window);
+    if (!make_room(sink, 1 + sizeof(u32) + ROW_BYTES_LIMIT)) return;
+    KeptRun *run = sink->run;
+    const SearchOutput &output = run->task->output;
+    Str folder = kept_folder(run, sink->file), name = kept_name(run, sink->file);
+    if (sink->direct) {
+        char bytes[ROW_BYTES_LIMIT];
+        output.rows(output.context, Str{output.format_row(output.context, folder, name, row, bytes), bytes});
+        return;
+    }
+    ChunkFindings *findings = sink->findings;
+    if (findings->rows_at == NO_ROWS) {
+        findings->rows_at = findings->used;
+        findings->bytes[findings->used] = FOUND_ROWS;
+        findings->used += 1 + sizeof(u32);
+    }
+    u64 made = output.format_row(output.context, folder, name, row, (char *)findings->bytes + findings->used);
+    findings->used += made;
+    u32 size = (u32)(findings->used - findings->rows_at - 1 - sizeof(u32));
+    memcpy(findings->bytes + findings->rows_at + 1, &size, sizeof(size));
 }
 
 // Scanning ------------------------------------------------------------------------------
@@ -438,6 +444,7 @@ static void scan_chunks(void *context, Scanner *scanner) {
         });
         if (!stopped(run)) {
             sink.findings->used = 0;
+            sink.findings->rows_at = NO_ROWS;
             scan_chunk(run, scanner, &sink);
         }
         if (stopped(run)) {
@@ -491,6 +498,9 @@ void search_kept_tree(KeptSearch *search, const SearchTask &task, MemoryCache *c
     run.narrow = narrow;
     run.chunk_count = search->chunks.count;
     run.ring_size = places;
-    for (u32 i = 0; i < places; i++) search->findings[i].done.store(0, std::memory_order_relaxed);
+    for (u32 i = 0; i < places; i++) {
+        search->findings[i].done.store(0, std::memory_order_relaxed);
+        search->findings[i].rows_at = NO_ROWS;
+    }
     search_on_scanning_threads(task, scan_chunks, &run);
 }

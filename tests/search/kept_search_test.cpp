@@ -45,6 +45,10 @@ struct KeptSearchTest : ::testing::Test {
         disk.file("ignored/kept.txt", "needle kept\n");
         disk.file("ignored/noise.log", "needle in a log\n");
         disk.file("ignored/skipped/inside.txt", "needle inside\n");
+        // Rows enough to fill a chunk's waiting findings many times.
+        std::string rows;
+        for (int i = 0; i < 6000; i++) rows += "needle row " + std::to_string(i) + "\n";
+        disk.file("many/4/rows.txt", rows);
         for (int i = 0; i < 300; i++) {
             disk.file("many/" + std::to_string(i % 9) + "/f" + std::to_string(i) + ".txt",
                       "x needle " + std::to_string(i) + (i % 3 ? "\nplain\n" : "\n"));
