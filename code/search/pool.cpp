@@ -25,6 +25,11 @@ static const u64 PATH_RING = 1 << 20;
 static const u64 PENDING_CHUNK = 64 * 1024;
 static const u64 PENDING_CHUNKS_PER_THREAD = 64;
 static const u64 MAX_PENDING_CHUNKS = 1024;
+// The stock is allocated a megabyte at a time as jobs need it, each on its
+// own mapping, and a job gives back what it took beyond the first few, so
+// that one search with many waiting rows leaves no tens of megabytes behind.
+static const u64 CHUNKS_PER_GROUP = 16;
+static const u64 GROUPS_KEPT = 4;
 static const u64 DIRECT_ROWS = 256 * 1024;
 static const u32 MAX_THREADS = 256;
 static const u32 KEEN_LOOKERS = 2;
@@ -76,7 +81,8 @@ struct Pool {
     std::atomic<FileSlot *> published_slots{nullptr}; // slots, for other threads
     char *paths;     // PATH_RING bytes
     u64 path_head;   // the walk's: where the next path goes, counted from the ring's start
-    PendingChunk *pending_stock; // pending_count of them, the first pending_carved in use or freed
+    PendingChunk *pending_groups[MAX_PENDING_CHUNKS / CHUNKS_PER_GROUP]; // null until needed
+    // Of pending_count chunks, the first pending_carved are in use or freed.
     u64 pending_count, pending_carved;
     PendingChunk *free_pending;  // under pending_lock
     ShortLock pending_lock;
@@ -128,7 +134,11 @@ static PendingChunk *take_chunk(Pool *pool) {
     short_lock(&pool->pending_lock);
     PendingChunk *chunk = pool->free_pending;
     if (chunk) pool->free_pending = chunk->next;
-    else if (pool->pending_carved < pool->pending_count) chunk = &pool->pending_stock[pool->pending_carved++];
+    else if (pool->pending_carved < pool->pending_count) {
+        PendingChunk **group = &pool->pending_groups[pool->pending_carved / CHUNKS_PER_GROUP];
+        if (!*group) *group = (PendingChunk *)os_alloc((u32)(CHUNKS_PER_GROUP * sizeof(PendingChunk)));
+        if (*group) chunk = &(*group)[pool->pending_carved++ % CHUNKS_PER_GROUP];
+    }
     short_unlock(&pool->pending_lock);
     return chunk;
 }
@@ -143,11 +153,15 @@ static void give_back_chunks(Pool *pool, FileSlot *slot) {
 }
 
 // Before a job: every chunk free, whatever the last job left when stopped
-// (a slot forgets its chunks when filled); the stock is touched only as far
-// as a job uses it.
+// (a slot forgets its chunks when filled), and the groups past the first
+// few given back.
 static void reset_pending(Pool *pool) {
     pool->free_pending = nullptr;
     pool->pending_carved = 0;
+    for (u64 i = GROUPS_KEPT; i < MAX_PENDING_CHUNKS / CHUNKS_PER_GROUP; i++) {
+        if (pool->pending_groups[i]) os_free(pool->pending_groups[i]);
+        pool->pending_groups[i] = nullptr;
+    }
 }
 
 static void add_row(const SearchOutput &output, Str folder, Str name, const FoundRow &row, char *bytes, u64 *used) {
@@ -388,9 +402,8 @@ static bool pool_grow(Pool *pool, u32 threads) {
         u64 pending = (u64)(threads > cores ? threads : cores) * PENDING_CHUNKS_PER_THREAD;
         if (pending > MAX_PENDING_CHUNKS) pending = MAX_PENDING_CHUNKS;
         if (!pool->paths) pool->paths = (char *)os_alloc(PATH_RING);
-        if (!pool->pending_stock) pool->pending_stock = (PendingChunk *)os_alloc((u32)(pending * sizeof(PendingChunk)));
         FileSlot *slots = (FileSlot *)os_alloc_zeroed((u32)(SLOT_COUNT * sizeof(FileSlot)));
-        if (!pool->paths || !pool->pending_stock || !slots) {
+        if (!pool->paths || !slots) {
             if (slots) os_free(slots);
             return false; // what was had is kept for the next try
         }
