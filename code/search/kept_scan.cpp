@@ -317,16 +317,6 @@ static void sink_row(void *context, const FoundRow &row) {
 
 // Scanning ------------------------------------------------------------------------------
 
-struct ContentsRows {
-    const FileSink *sink;
-};
-
-static void hand_over_row(void *context, u64 match, u64 match_size, u64 line_start, Str window, u64 window_start,
-                          u64 row) {
-    const FileSink *sink = ((ContentsRows *)context)->sink;
-    sink->row(sink->context, FoundRow{row, match - line_start + 1, match, match_size, window, window_start});
-}
-
 // Contents in memory scanned as scan_file scans the file: the same limit and
 // binary test, then block by block, each block what a read would give.
 static void scan_contents(Scanner *scanner, const SearchTask &task, const FilePath &path, Str contents,
@@ -342,7 +332,6 @@ static void scan_contents(Scanner *scanner, const SearchTask &task, const FilePa
         return;
     }
     sink.file(sink.context, file_path_folder(path), file_path_name(path));
-    ContentsRows rows = {&sink};
     BlockScan scan;
     block_scan_begin(&scan, scanner->keep_limit, task.options.rows_as_printed);
     u64 kept = 0;
@@ -350,7 +339,7 @@ static void scan_contents(Scanner *scanner, const SearchTask &task, const FilePa
         u64 got = contents.size - at < scanner->block ? contents.size - at : scanner->block;
         bool last = got < scanner->block;
         kept = block_scan(&scan, task.matcher, scanner->scratch, Str{kept + got, contents.data + at - kept}, last,
-                          hand_over_row, &rows);
+                          hand_row_to_sink, (void *)&sink);
         if (last || task.stop->load(std::memory_order_acquire)) break;
         at += got;
     }

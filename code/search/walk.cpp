@@ -417,13 +417,9 @@ bool found_row_next(Str *records, FoundRow *row) {
     return true;
 }
 
-struct FileRows {
-    const FileSink *sink;
-};
-
-static void hand_over_row(void *context, u64 match, u64 match_size, u64 line_start, Str window, u64 window_start,
-                          u64 row) {
-    const FileSink *sink = ((FileRows *)context)->sink;
+void hand_row_to_sink(void *sink_context, u64 match, u64 match_size, u64 line_start, Str window, u64 window_start,
+                      u64 row) {
+    const FileSink *sink = (const FileSink *)sink_context;
     sink->row(sink->context, FoundRow{row, match - line_start + 1, match, match_size, window, window_start});
 }
 
@@ -440,7 +436,6 @@ void scan_file(Scanner *scanner, const SearchTask &task, const FilePath &path, u
         sink.skipped(sink.context, too_large ? SKIPPED_TOO_LARGE : SKIPPED_UNREADABLE);
         return;
     }
-    FileRows rows = {&sink};
     BlockScan scan;
     block_scan_begin(&scan, scanner->keep_limit, task.options.rows_as_printed);
     u64 kept = 0;
@@ -456,7 +451,7 @@ void scan_file(Scanner *scanner, const SearchTask &task, const FilePath &path, u
             sink.file(sink.context, file_path_folder(path), file_path_name(path));
         }
         u64 keep = block_scan(&scan, task.matcher, scanner->scratch, Str{kept + got, scanner->buffer}, last,
-                              hand_over_row, &rows);
+                              hand_row_to_sink, (void *)&sink);
         if (last || stop_raised(task.stop)) break;
         memmove(scanner->buffer, scanner->buffer + kept + got - keep, keep);
         kept = keep;

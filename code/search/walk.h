@@ -205,6 +205,9 @@ void scanner_finish(Scanner *scanner);
 // its first bytes, when binary files are skipped).
 void scan_file(Scanner *scanner, const SearchTask &task, const FilePath &path, u64 listed_size,
                const FileSink &sink);
+// The LineFound of a scan whose rows go to a FileSink, given as context.
+void hand_row_to_sink(void *sink_context, u64 match, u64 match_size, u64 line_start, Str window, u64 window_start,
+                      u64 row);
 
 // The whole search: the walk on the calling thread and the files read and
 // scanned on task.options.threads threads (1: on the calling thread too);
