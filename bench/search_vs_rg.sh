@@ -21,11 +21,7 @@ command -v rg >/dev/null || { echo "no rg" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# A copy without links, so that no search leaves it.
-copy_tree() {
-    cp -a "$1" "$2" 2>/dev/null || true
-    find "$2" -type l -delete
-}
+source "$(dirname "$0")/timing.sh"
 
 make_tree() {
     case $1 in
@@ -39,8 +35,6 @@ make_tree() {
         ;;
     esac
 }
-
-source "$(dirname "$0")/timing.sh"
 
 rg_flags=(--no-config -F -a --no-ignore --hidden -L -n --column)
 for name in $trees; do

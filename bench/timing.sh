@@ -11,3 +11,9 @@ run_ms() {
 
 # The median of the numbers on standard input, one a line.
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# A copy of the folder $1 at $2 without links, so that no search leaves it.
+copy_tree() {
+    cp -a "$1" "$2" 2>/dev/null || true
+    find "$2" -type l -delete
+}

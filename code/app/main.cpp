@@ -98,15 +98,18 @@ static void draw_frame() {
     // The fields show completions too: everything they and the result view
     // read of the worker's stores stays valid until the frame is on screen.
     results_begin_read();
-    // Counted before drawing: rows that come meanwhile may be drawn too.
+    // Counted before drawing: rows that come meanwhile may be drawn too, and
+    // a search seen running may be drawn finished.
     u64 rows_drawn = frame_trace ? result_line_count() : 0;
+    bool finished_drawn = frame_trace && result_summary().state == SEARCH_FINISHED;
     draw_input_field(&layout, S("Path: "), &path_field, path_saved);
     if (!layout.stop_frame) draw_input_field(&layout, S("Src: "), &query_field, query_saved);
     if (!layout.stop_frame) draw_input_field(&layout, S("Files: "), &filter_field, filter_saved);
     if (!layout.stop_frame) draw_result_view(&layout);
     os_present_canvas(main_window);
     if (frame_trace) {
-        os_print("trace frame %llu %llu\n", (unsigned long long)now_us(), (unsigned long long)rows_drawn);
+        os_print("trace frame %llu %llu %d\n", (unsigned long long)now_us(), (unsigned long long)rows_drawn,
+                 finished_drawn ? 1 : 0);
     }
     results_end_read();
     // Drawn where this frame's press happened: when the pointer has moved on

@@ -9,8 +9,9 @@
 extern Arena frame_arena; // temporary strings of start-up and of one frame
 // VORREX_TRACE_FRAMES is set: standard output gets a line per key press as
 // it is handled, "trace key MICROSECONDS", and per frame once presented,
-// "trace frame MICROSECONDS ROWS" (it shows at least ROWS rows of the
-// latest request), on the monotonic clock, for bench/keystroke_latency.py.
+// "trace frame MICROSECONDS ROWS FINISHED" (it shows at least ROWS rows of
+// the latest request, and its search finished when FINISHED is 1), on the
+// monotonic clock, for bench/keystroke_latency.py.
 extern bool frame_trace;
 
 // The interface's effects bound to the system, the saved-list files and the
