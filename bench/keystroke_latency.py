@@ -2,6 +2,7 @@
 real program under its own Xvfb.
 
     python3 bench/keystroke_latency.py [BUILD_DIR...] [--keys N] [--rounds N]
+    python3 bench/keystroke_latency.py [BUILD_DIR...] --kept-share [--keys N] [--rounds N]
 
 Each BUILD_DIR's vorrex runs with VORREX_TRACE_FRAMES set, which makes it
 print a line per key press it handles and per frame it presents, stamped on
@@ -18,6 +19,16 @@ left out as warm-up.
 
 Pacing: a search of a tree of many matching rows, started by one keystroke;
 the intervals between presented frames from the first row to the last.
+
+Kept tree (--kept-share): on a copy of /usr/share (made as
+bench/search_vs_rg.sh makes it), kept in memory by the program's default
+memory_cache_mb, a few searches first warm the kept tree; then N keystrokes
+per query, each changing it (a rare query, then a common one; a letter
+typed, which narrows the search to the files that had matches, and
+BackSpace, which searches the whole tree, in turn), each sent once the
+search before has finished on the screen. For each, the time to the first
+presented frame that shows the finished search of the new query, per query
+and key.
 
 With several BUILD_DIRs the programs take turns, round after round, and
 their figures are pooled per program. A BUILD_DIR of the Windows build
@@ -44,6 +55,10 @@ import harness  # noqa: E402
 
 WARM_UP_KEYS = 5
 SECONDS_FOR_A_ROW = 5.0
+SECONDS_FOR_A_WALK = 120.0
+# The kept tree's queries: (name, the query at start, the key that makes it
+# one letter longer); the query's last letter is erased and typed in turn.
+KEPT_QUERIES = (("rare", "PyUnicode_FromStringAndSize", "e"), ("common", "return", "n"))
 
 
 class KeySender:
@@ -122,17 +137,27 @@ class Trace:
         return frames
 
 
-def first_row_after_key(state):
-    """A feeder for Trace.wait_for: the time of the first frame with rows
-    presented after the key's own line; state holds the key's handling time."""
+def frame_after_key(state, shows):
+    """A feeder for Trace.wait_for: the time of the first frame presented
+    after the key's own line of which shows(fields) holds; state gets the
+    key's handling time."""
     def found(fields):
         kind, stamp = fields[0], int(fields[1])
         if kind == b"key":
             state["handled"] = stamp
-        elif kind == b"frame" and "handled" in state and int(fields[2]) > 0:
+        elif kind == b"frame" and "handled" in state and shows(fields):
             return stamp
         return None
     return found
+
+
+def shows_rows(fields):
+    return int(fields[2]) > 0
+
+
+def shows_finished(fields):
+    """The frame shows the latest request's search finished."""
+    return fields[3:4] == [b"1"]
 
 
 def fill_folders(tree, folders, files, lines, line):
@@ -154,6 +179,14 @@ def make_latency_tree(folder):
     with open(os.path.join(tree, "first.txt"), "w") as f:
         f.write("the needle is here\n")
     fill_folders(tree, 40, 50, 200, "plain text %d of file %d")
+    return tree
+
+
+def make_share_copy(folder):
+    """The copy of /usr/share that bench/search_vs_rg.sh searches."""
+    tree = os.path.join(folder, "share")
+    timing = os.path.join(os.path.dirname(os.path.abspath(__file__)), "timing.sh")
+    subprocess.run(["bash", "-c", 'source "$0" && copy_tree /usr/share "$1"', timing, tree], check=True)
     return tree
 
 
@@ -222,9 +255,36 @@ def measure_latency(x, folder, build, tree, keys):
             time.sleep(random.uniform(0.08, 0.16))  # any phase of the frame schedule
             state = {}
             sent = sender.press("e" if i % 2 == 0 else "BackSpace")
-            presented = trace.wait_for(first_row_after_key(state), "a row after key %d" % i)
+            presented = trace.wait_for(frame_after_key(state, shows_rows), "a row after key %d" % i)
             if i >= WARM_UP_KEYS:
                 results.append((presented - sent, state["handled"] - sent))
+        return results
+    finally:
+        sender.close()
+        program.stop()
+
+
+def measure_kept(x, folder, build, tree, query, key, keys):
+    """Per key after the warm-up searches: (key name, send to the finished
+    search presented, send to handled), µs. The program starts on query,
+    erases its last letter and types key in turn."""
+    program = Program(x, folder, build, tree, query)
+    trace, sender = program.trace, KeySender(x.display, program.clock)
+    try:
+        # The first search walks the disk and keeps the tree.
+        trace.wait_for(frame_after_key({"handled": 0}, shows_finished), "the first search's end",
+                       SECONDS_FOR_A_WALK)
+        sender.press("End")  # the whole query is selected at start
+        trace.frames_until_quiet(0.3)
+        results = []
+        for i in range(WARM_UP_KEYS + keys):
+            time.sleep(random.uniform(0.08, 0.16))  # any phase of the frame schedule
+            state, name = {}, "BackSpace" if i % 2 == 0 else key
+            sent = sender.press(name)
+            presented = trace.wait_for(frame_after_key(state, shows_finished), "a finished search after key %d" % i,
+                                       SECONDS_FOR_A_WALK)
+            if i >= WARM_UP_KEYS:
+                results.append((name, presented - sent, state["handled"] - sent))
         return results
     finally:
         sender.close()
@@ -264,11 +324,66 @@ def spread(values_us):
         statistics.median(ms), at(0.1), at(0.9), ms[0], ms[-1], len(ms))
 
 
+def load_average():
+    return "load average %.2f %.2f %.2f" % os.getloadavg()
+
+
+def run_kept(x, work, builds, options):
+    tree = make_share_copy(work)
+    print("copy of /usr/share: %s" % load_average(), flush=True)
+    groups = {}  # (build, query name, key name): latencies
+    handled = {b: [] for b in builds}
+    for round_number in range(options.rounds):
+        for build in builds:
+            for name, query, key in KEPT_QUERIES:
+                run = tempfile.mkdtemp(prefix="run-", dir=work)
+                for key_name, presented, taken in measure_kept(x, run, build, tree, query, key, options.keys):
+                    groups.setdefault((build, name, key_name), []).append(presented)
+                    handled[build].append(taken)
+            print("round %d %s done, %s" % (round_number + 1, build, load_average()), flush=True)
+    for build in builds:
+        print("\n%s: key to finished search drawn, kept /usr/share copy" % build)
+        for name, query, key in KEPT_QUERIES:
+            for key_name, what in (("BackSpace", "whole tree"), (key, "narrowed")):
+                print("  %-6s %-9s (%s): %s" % (name, key_name, what, spread(groups[(build, name, key_name)])))
+            both = groups[(build, name, "BackSpace")] + groups[(build, name, key)]
+            print("  %-6s both keys:              %s" % (name, spread(both)))
+        print("  key to key handled:             %s" % spread(handled[build]))
+
+
+def run_latency_and_pacing(x, work, builds, options):
+    latency_tree, stream_tree = make_latency_tree(work), make_stream_tree(work)
+    latency = {b: [] for b in builds}
+    handled = {b: [] for b in builds}
+    intervals = {b: [] for b in builds}
+    rows = {b: 0 for b in builds}
+    for round_number in range(options.rounds):
+        for build in builds:
+            run = tempfile.mkdtemp(prefix="run-", dir=work)
+            for presented, taken in measure_latency(x, run, build, latency_tree, options.keys):
+                latency[build].append(presented)
+                handled[build].append(taken)
+            gaps, rows[build] = measure_pacing(x, run, build, stream_tree)
+            intervals[build] += gaps
+            print("round %d %s: first row %s" % (round_number + 1, build,
+                                                 spread(latency[build][-options.keys:])), flush=True)
+    for build in builds:
+        gaps = intervals[build]
+        print("\n%s" % build)
+        print("  key to first row drawn:  %s" % spread(latency[build]))
+        print("  key to key handled:      %s" % spread(handled[build]))
+        print("  frame intervals while %d rows streamed: %s" % (rows[build], spread(gaps)))
+        if gaps:
+            print("  intervals over 25 ms: %d of %d" % (sum(g > 25000 for g in gaps), len(gaps)))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("builds", nargs="*", default=["build"])
     parser.add_argument("--keys", type=int, default=40, help="keystrokes per round and program")
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--kept-share", action="store_true",
+                        help="key to finished search on a kept copy of /usr/share")
     options = parser.parse_args()
     builds = [os.path.abspath(b) for b in options.builds]
     os.environ["VORREX_TRACE_FRAMES"] = "1"  # the programs inherit it
@@ -276,29 +391,10 @@ def main():
     work = tempfile.mkdtemp(prefix="vorrex-latency-")
     x = harness.XServer()
     try:
-        latency_tree, stream_tree = make_latency_tree(work), make_stream_tree(work)
-        latency = {b: [] for b in builds}
-        handled = {b: [] for b in builds}
-        intervals = {b: [] for b in builds}
-        rows = {b: 0 for b in builds}
-        for round_number in range(options.rounds):
-            for build in builds:
-                run = tempfile.mkdtemp(prefix="run-", dir=work)
-                for presented, taken in measure_latency(x, run, build, latency_tree, options.keys):
-                    latency[build].append(presented)
-                    handled[build].append(taken)
-                gaps, rows[build] = measure_pacing(x, run, build, stream_tree)
-                intervals[build] += gaps
-                print("round %d %s: first row %s" % (round_number + 1, build,
-                                                     spread(latency[build][-options.keys:])), flush=True)
-        for build in builds:
-            gaps = intervals[build]
-            print("\n%s" % build)
-            print("  key to first row drawn:  %s" % spread(latency[build]))
-            print("  key to key handled:      %s" % spread(handled[build]))
-            print("  frame intervals while %d rows streamed: %s" % (rows[build], spread(gaps)))
-            if gaps:
-                print("  intervals over 25 ms: %d of %d" % (sum(g > 25000 for g in gaps), len(gaps)))
+        if options.kept_share:
+            run_kept(x, work, builds, options)
+        else:
+            run_latency_and_pacing(x, work, builds, options)
     finally:
         for build in builds:
             prefix = os.path.join(build, "wine-prefix")  # wine-run.sh left its server running
