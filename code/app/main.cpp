@@ -70,6 +70,7 @@ int main_init() {
     // The worker begins with a first search of the texts as they now stand.
     start_search();
     os_start_thread(search_worker, 0);
+    file_writer_start(&saved_files_writer);
     return main_loop(schedule);
 }
 
@@ -123,7 +124,10 @@ int main_loop(FrameSchedule schedule) {
     input_begin_frame();
     for (;;) {
         if (os_pump_messages()) changed = true;
-        if (!(main_window->flags & OS_WINDOW_OPEN)) return 0;
+        if (!(main_window->flags & OS_WINDOW_OPEN)) {
+            file_writer_flush(&saved_files_writer); // the texts typed last are kept
+            return 0;
+        }
         if (pointer_in_client_area()) os_set_cursor(1);
         if (needs_redraw.load(std::memory_order_acquire)) changed = true;
         if (!changed) {

@@ -1,6 +1,7 @@
 // Start-up, the frame loop and the process-wide state they create.
 #pragma once
 
+#include "app/file_writer.h"
 #include "foundation/base.h"
 #include "platform/os.h"
 #include "ui/effects.h"
@@ -13,6 +14,9 @@ extern Arena frame_arena; // temporary strings of start-up and of one frame
 // the latest request, and its search finished when FINISHED is 1), on the
 // monotonic clock, for bench/keystroke_latency.py.
 extern bool frame_trace;
+// Writes the saved lists and toggles as they change; the frame loop waits
+// for it only when the window has closed.
+extern FileWriter saved_files_writer;
 
 // The interface's effects bound to the system, the saved-list files and the
 // click commands.

@@ -86,7 +86,7 @@ void write_saved_list_in(Array *list, Str folder) {
         append_line(&content, str_of(entry->text));
     }
     if (content.size <= 0xFFFFFFFFull) {
-        os_replace_file(saved_list_file(kind, folder), (u32)content.size, content.data);
+        file_writer_put(&saved_files_writer, saved_list_file(kind, folder), Str{content.size, content.data});
     }
     strbuf_free(&content);
 }
@@ -131,7 +131,9 @@ void write_saved_toggles_in(Str folder) {
     int size = snprintf(text, sizeof(text), "ignore_case %s\r\nwhole_word %s\r\nregex %s\r\n",
                         CASES[match.ignore_case < 3 ? match.ignore_case : 0], match.whole_word ? "yes" : "no",
                         match.regex ? "yes" : "no");
-    if (size > 0 && size < (int)sizeof(text)) os_replace_file(saved_toggles_file(folder), (u32)size, text);
+    if (size > 0 && size < (int)sizeof(text)) {
+        file_writer_put(&saved_files_writer, saved_toggles_file(folder), Str{(u64)size, text});
+    }
 }
 
 void load_saved_toggles() { load_saved_toggles_in(os_exe_folder()); }

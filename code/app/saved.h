@@ -10,7 +10,8 @@
 // Appends the file's entries and may restore the field's text.
 void load_saved_list(Array *list);
 // Rewrites the list's file from its field's text and its active entries.
-// The file is replaced as a whole: a failed write leaves the old one.
+// The file is replaced as a whole: a failed write leaves the old one. The
+// writes go through saved_files_writer: once it runs, on its thread.
 void write_saved_list(Array *list);
 
 // The match toggles of the query row, kept in "saved_toggles.txt" once they

@@ -4,3 +4,4 @@
 
 Arena frame_arena;
 bool frame_trace;
+FileWriter saved_files_writer;
