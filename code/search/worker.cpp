@@ -34,6 +34,9 @@ struct KeptTrees {
     StrBuf finished_query;
     StrBuf finished_filter;
     SearchOptions finished_options;
+    // The folder whose listing last found no room in the budget: listing it
+    // again after each of its searches would walk it twice every time.
+    StrBuf unfit;
 };
 static KeptTrees kept_trees;
 
@@ -107,6 +110,7 @@ static u64 take_budget(KeptTrees *kept, const SearchOptions &options) {
         cache_clear(&kept->cache);
         cache_init(&kept->cache, budget);
         kept->finished = nullptr;
+        strbuf_set(&kept->unfit, S(""));
     }
     return budget;
 }
@@ -144,12 +148,16 @@ static bool search_from_memory(KeptTrees *kept, const SearchTask &task, Str quer
 }
 
 // After a search of the disk, its folder is listed for the next search,
-// unless a new request comes first (the next one goes on listing).
+// unless a new request comes first (the next one goes on listing) or it
+// did not fit the last time.
 static void list_for_next_search(KeptTrees *kept, const SearchTask &task) {
     CachedTree *tree = cache_find_tree(&kept->cache, task.top);
     if (!kept->cache.budget || (tree && tree->listed) || stop_raised(task)) return;
+    if (str_equal(str_of(kept->unfit), task.top)) return;
     bool stopped;
-    cache_prepare(&kept->cache, task.top, list_folder_entries, nullptr, task.stop, &stopped);
+    if (!cache_prepare(&kept->cache, task.top, list_folder_entries, nullptr, task.stop, &stopped) && !stopped) {
+        strbuf_set(&kept->unfit, task.top);
+    }
 }
 
 void run_search_job(const SearchJob &job) {

@@ -164,3 +164,17 @@ TEST_F(KeptSearchTest, ZeroTurnsTheCacheOff) {
     EXPECT_EQ(worker_rows(disk.root, "needle", 0, 4, &bytes), command_line_rows(disk.root, "needle"));
     EXPECT_EQ(bytes, 0u);
 }
+
+TEST(KeptSearch, AFolderTooLargeForTheBudgetIsSearchedOnTheDiskEachTime) {
+    TempTree large;
+    // Some 6000 entries with long names: more than a budget of 1 MB can list.
+    std::string padding(180, 'n');
+    for (int i = 0; i < 6000; i++) {
+        large.file("f" + std::to_string(i % 40) + "/" + padding + std::to_string(i), i % 1000 ? "x\n" : "needle\n");
+    }
+    for (int search = 0; search < 3; search++) {
+        u64 bytes = 1;
+        EXPECT_EQ(worker_rows(large.root, "needle", 1, 4, &bytes), command_line_rows(large.root, "needle")) << search;
+        EXPECT_EQ(bytes, 0u) << search;
+    }
+}
