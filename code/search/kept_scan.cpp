@@ -51,7 +51,7 @@ struct KeptFile {
     bool ignored; // a file or folder left out: only counted
 };
 
-static const u8 SEARCH_MARKS = CACHED_SEARCHED | CACHED_MATCHED;
+static const u8 SEARCH_MARKS = CACHED_SEARCHED | CACHED_MATCHED | CACHED_BINARY;
 
 struct Choosing {
     KeptSearch *search;
@@ -121,23 +121,33 @@ static void choose_in_folder(Choosing *choosing, u32 folder, Str path, const Fol
 }
 
 // Chunks of about the same work: the bytes to scan, and a cost for each
-// file, larger for one read from the disk.
+// file, larger for one read from the disk. A search that narrows the last
+// one passes over most files at the cost of handing them over.
 static const u64 CHUNK_WORK = 512 * 1024;
 static const u32 CHUNK_FILES = 256;
 static const u64 KEPT_FILE_WORK = 2048;
 static const u64 DISK_FILE_WORK = 64 * 1024;
 
-static void cut_chunks(KeptSearch *search, const CachedTree *tree) {
+// Searched before without a match, or passed over as binary, and unchanged
+// since: a search that narrows that one finds the same.
+static bool found_again(const CachedEntry &entry) {
+    u8 marks = entry.flags & SEARCH_MARKS;
+    return (marks == CACHED_SEARCHED || marks == CACHED_BINARY) && entry.contents.data;
+}
+
+static u64 file_work(const CachedEntry &entry, bool narrow) {
+    if (narrow && found_again(entry)) return KEPT_FILE_WORK;
+    return entry.contents.data ? entry.contents.size + KEPT_FILE_WORK : entry.stat.size + DISK_FILE_WORK;
+}
+
+static void cut_chunks(KeptSearch *search, const CachedTree *tree, bool narrow) {
     search->chunks.count = 0;
     u64 work = 0;
     u32 files = 0;
     for (u32 i = 0; i < (u32)search->files.count; i++) {
         if (files == 0) array_push(&search->chunks, sizeof(u32), &i);
         const KeptFile *file = array_at<KeptFile>(search->files, i);
-        const CachedEntry &entry = tree->entries[file->entry];
-        if (!file->ignored) {
-            work += entry.contents.data ? entry.contents.size + KEPT_FILE_WORK : entry.stat.size + DISK_FILE_WORK;
-        }
+        if (!file->ignored) work += file_work(tree->entries[file->entry], narrow);
         if (++files == CHUNK_FILES || work >= CHUNK_WORK) work = files = 0;
     }
 }
@@ -284,6 +294,7 @@ static void sink_file(void *context, Str folder, Str name) {
 
 static void sink_skipped(void *context, SkipReason reason) {
     ChunkSink *sink = (ChunkSink *)context;
+    if (reason == SKIPPED_BINARY) sink->entry->flags |= CACHED_BINARY;
     if (!make_room(sink, 2)) return;
     const SearchOutput &output = sink->run->task->output;
     u8 byte = (u8)reason;
@@ -391,10 +402,9 @@ static void scan_chunk(KeptRun *run, Scanner *scanner, ChunkSink *sink) {
             sink_skipped(sink, SKIPPED_IGNORED);
             continue;
         }
-        // Searched before without a match and unchanged since: not again.
-        bool unmatched = (entry->flags & SEARCH_MARKS) == CACHED_SEARCHED && entry->contents.data;
-        if (run->narrow && unmatched) {
-            sink_file(sink, Str{}, Str{});
+        if (run->narrow && found_again(*entry)) {
+            if (entry->flags & CACHED_BINARY) sink_skipped(sink, SKIPPED_BINARY);
+            else sink_file(sink, Str{}, Str{});
             continue;
         }
         entry->flags &= (u8)~SEARCH_MARKS;
@@ -476,7 +486,7 @@ void search_kept_tree(KeptSearch *search, const SearchTask &task, MemoryCache *c
     Choosing choosing = {search, tree, &walk};
     if (tree->count) choose_in_folder(&choosing, 0, task.top, nullptr, false);
     walk_release(&walk);
-    cut_chunks(search, tree);
+    cut_chunks(search, tree, narrow);
     u32 places = search_thread_count(task.options) * RING_PER_THREAD;
     if (task.stop->load(std::memory_order_acquire) || !ready_ring(search, places)) return;
     KeptRun run;

@@ -33,9 +33,10 @@ bool search_narrows(Str previous_query, const SearchOptions &previous, Str query
 // and their order of search_tree on the disk. Contents not kept are read
 // from the disk and kept where the budget has room; what those that found
 // none would have cost is added to the tree's missed_bytes. Every file's
-// CACHED_SEARCHED and CACHED_MATCHED tell how this search found it. narrow
-// (see search_narrows): only the files that had matches, or whose contents
-// are not kept (changed or new since), are scanned; the others were searched
-// without a match and are handed over so.
+// CACHED_SEARCHED, CACHED_MATCHED and CACHED_BINARY tell how this search
+// found it. narrow (see search_narrows): only the files that had matches, or
+// whose contents are not kept (changed or new since), are scanned; the
+// others were searched without a match or passed over as binary, and are
+// handed over so.
 void search_kept_tree(KeptSearch *search, const SearchTask &task, MemoryCache *cache, CachedTree *tree, bool narrow,
                       Arena *walk_arena);

@@ -20,9 +20,11 @@ enum : u8 {
     CACHED_STALE = 2,     // file: contents or stat changed; folder: its listing changed
     CACHED_UNWATCHED = 4, // folder: no change notifications arrive for it
     // File, as the last search of the tree left it: read as text, and with a
-    // match in it (only true of a search that ran to its end).
+    // match in it (only true of a search that ran to its end); or passed over
+    // as binary.
     CACHED_SEARCHED = 8,
     CACHED_MATCHED = 16,
+    CACHED_BINARY = 32,
 };
 
 // One folder or file. A folder's entries follow it: first its files, then

@@ -276,20 +276,57 @@ static bool record_opened_file(StoreWriter *writer) {
     return true;
 }
 
-static void write_row(void *context, const FoundRow &found) {
+// A row as the scanning thread makes it for the stores: its numbers and its
+// text already cut and trimmed, so that the thread handing rows over in
+// walk order only copies them.
+struct StoredRow {
+    u64 row, column, byte;
+    u32 match_start, match_size;
+    u32 text_size;
+    u8 text_cut;
+};
+
+static u64 format_stored_row(const void *, Str, Str, const FoundRow &found, char *to) {
+    StoredRow stored = {found.row, found.column, found.byte};
+    u64 dropped;
+    stored.text_size = (u32)row_text_write(to + sizeof(stored), found.window, 0, false, &dropped);
+    stored.text_cut = found.window_start > 0;
+    row_match_span(dropped, stored.text_size, found.column - 1 - found.window_start, found.match_size,
+                   &stored.match_start, &stored.match_size);
+    memcpy(to, &stored, sizeof(stored));
+    return sizeof(stored) + stored.text_size;
+}
+
+// The texts of a batch go to the arena in one piece, each with a NUL after it.
+static void write_rows(void *context, Str records) {
     StoreWriter *writer = (StoreWriter *)context;
     if (writer->file_index == UINT32_MAX && !record_opened_file(writer)) return;
-    ResultLine line = {};
-    line.file_index = writer->file_index;
-    line.row = found.row;
-    line.column = found.column;
-    line.byte = found.byte;
-    u64 dropped;
-    line.text = row_text(writer->arena, found.window, 0, false, &dropped);
-    line.text_cut = found.window_start > 0;
-    row_match_span(dropped, line.text.size, found.column - 1 - found.window_start, found.match_size, &line.match_start,
-                   &line.match_size);
-    append_result_line(line);
+    u64 text_bytes = 0;
+    StoredRow stored;
+    for (u64 at = 0; at + sizeof(stored) <= records.size; at += sizeof(stored) + stored.text_size) {
+        memcpy(&stored, records.data + at, sizeof(stored));
+        text_bytes += stored.text_size + 1;
+    }
+    char *texts = (char *)arena_alloc(writer->arena, text_bytes);
+    if (!texts) return;
+    for (u64 at = 0; at + sizeof(stored) <= records.size;) {
+        memcpy(&stored, records.data + at, sizeof(stored));
+        at += sizeof(stored);
+        ResultLine line = {};
+        line.file_index = writer->file_index;
+        line.row = stored.row;
+        line.column = stored.column;
+        line.byte = stored.byte;
+        memcpy(texts, records.data + at, stored.text_size);
+        texts[stored.text_size] = 0;
+        line.text = Str{stored.text_size, texts};
+        texts += stored.text_size + 1;
+        at += stored.text_size;
+        line.text_cut = stored.text_cut;
+        line.match_start = stored.match_start;
+        line.match_size = stored.match_size;
+        append_result_line(line);
+    }
     search_request_redraw();
 }
 
@@ -298,11 +335,6 @@ static void write_skipped(void *context, SkipReason reason) {
     count_skipped_file(reason);
 }
 
-static void write_rows(void *context, Str records) {
-    FoundRow row;
-    while (found_row_next(&records, &row)) write_row(context, row);
-}
-
 SearchOutput store_writer_output(StoreWriter *writer) {
-    return SearchOutput{writer, write_file, found_row_record, write_rows, write_skipped};
+    return SearchOutput{writer, write_file, format_stored_row, write_rows, write_skipped};
 }

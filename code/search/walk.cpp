@@ -395,28 +395,6 @@ bool scanner_prepare(Scanner *scanner, u64 block, const Matcher &matcher) {
 
 void scanner_finish(Scanner *scanner) { match_scratch_free(&scanner->scratch); }
 
-struct RowRecord {
-    u64 row, column, byte, match_size, window_size, window_start;
-};
-
-u64 found_row_record(const void *, Str, Str, const FoundRow &row, char *to) {
-    RowRecord record = {row.row, row.column, row.byte, row.match_size, row.window.size, row.window_start};
-    memcpy(to, &record, sizeof(record));
-    memcpy(to + sizeof(record), row.window.data, row.window.size);
-    return sizeof(record) + row.window.size;
-}
-
-bool found_row_next(Str *records, FoundRow *row) {
-    if (records->size < sizeof(RowRecord)) return false;
-    RowRecord record;
-    memcpy(&record, records->data, sizeof(record));
-    Str window = {record.window_size, records->data + sizeof(record)};
-    *row = FoundRow{record.row, record.column, record.byte, record.match_size, window, record.window_start};
-    u64 size = sizeof(record) + record.window_size;
-    *records = Str{records->size - size, records->data + size};
-    return true;
-}
-
 void hand_row_to_sink(void *sink_context, u64 match, u64 match_size, u64 line_start, Str window, u64 window_start,
                       u64 row) {
     const FileSink *sink = (const FileSink *)sink_context;

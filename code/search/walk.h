@@ -45,12 +45,6 @@ struct SearchOutput {
     void (*skipped)(void *context, SkipReason reason);
 };
 
-// For an output that makes its rows only in walk order: the row kept as a
-// record, and the reading of the next record from *records (which it then
-// leaves after it; false at their end; row.window points into them).
-u64 found_row_record(const void *context, Str folder, Str name, const FoundRow &row, char *to);
-bool found_row_next(Str *records, FoundRow *row);
-
 // What scan_file hands over of one file, as it goes: its opening, each of
 // its rows, or why it was passed over.
 struct FileSink {

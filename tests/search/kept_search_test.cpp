@@ -148,14 +148,30 @@ TEST_F(KeptSearchTest, OverflowingTheWatchQueueLeavesTheNextSearchRight) {
     expect_as_on_disk("after the overflow");
 }
 
+// The counts of the status line for the search that ran last.
+static std::string last_counts() {
+    results_begin_read();
+    SearchSummary summary = result_summary();
+    results_end_read();
+    std::string counts = std::to_string(summary.files_searched) + " searched";
+    for (u32 i = 0; i < SKIP_REASONS; i++) counts += ", " + std::to_string(summary.skipped[i]);
+    return counts;
+}
+
 TEST_F(KeptSearchTest, NarrowingKeepsEveryRowOfTheLongerQuery) {
-    // Each query holds the one before; files change in between.
+    // Each query holds the one before; files change in between. Files passed
+    // over are passed over again, and counted so, until they change.
     const char *queries[] = {"ne", "nee", "needl", "needle", "needle 1", "needle 12"};
     for (int i = 0; i < 6; i++) {
         if (i == 3) disk.file("many/0/f0.txt", "no match now\n");
         if (i == 4) disk.file("b/new.txt", "needle 12 fresh\n");
         if (i == 5) append(disk.at("b/four.txt"), "needle 123\n");
+        if (i == 5) disk.file("b/binary.bin", "needle 12, text now\n");
         EXPECT_EQ(kept_rows(disk.root, queries[i]), command_line_rows(disk.root, queries[i])) << queries[i];
+        std::string narrowed = last_counts();
+        kept_rows(disk.root, "unrelated");
+        kept_rows(disk.root, queries[i]); // the whole tree, which the next query narrows
+        EXPECT_EQ(narrowed, last_counts()) << queries[i];
     }
 }
 
