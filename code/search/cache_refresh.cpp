@@ -22,6 +22,7 @@ static bool file_differs(const OsFileStat &kept, const OsFileStat &now) {
 static void mark_entry_stale(CachedTree *tree, u32 index) {
     tree->entries[index].flags |= CACHED_STALE;
     tree->has_stale = true;
+    tree->edits++;
 }
 
 bool cache_note_change(CachedTree *tree, Str path, u32 change) {

@@ -21,12 +21,37 @@ static Str join2(Arena *arena, Str a, Str b) {
     return str_join(arena, parts);
 }
 
+static bool stat_same(const OsFileStat &a, const OsFileStat &b) {
+    return a.size == b.size && a.modified == b.modified && a.changed == b.changed && a.id.volume == b.id.volume &&
+           a.id.file == b.id.file && a.is_folder == b.is_folder;
+}
+
+bool ignore_probes_unchanged(const IgnoreProbes &probes) {
+    for (u64 i = 0; i < probes.list.count; i++) {
+        const IgnoreProbe &probe = *array_at<IgnoreProbe>(probes.list, i);
+        OsFileStat now;
+        bool found = os_file_stat(probe.path, &now);
+        if (found != probe.found || (found && !stat_same(now, probe.stat))) return false;
+    }
+    return true;
+}
+
+// Taken before the path is read, so that a change during the read shows.
+static void probe(IgnoreFiles *files, Str path) {
+    if (!files->probes || !path.data) return;
+    IgnoreProbe probe = {str_copy(files->probes->arena, path)};
+    if (!probe.path.data) return;
+    probe.found = os_file_stat(path, &probe.stat);
+    array_push(&files->probes->list, sizeof(IgnoreProbe), &probe);
+}
+
 // A file's text copied into the arena; empty when it cannot be read.
-static Str read_text(Arena *arena, Str path) {
+static Str read_text(IgnoreFiles *files, Str path) {
     if (!path.data) return Str{};
+    probe(files, path);
     Str contents = os_read_file_up_to(path, IGNORE_FILE_LIMIT);
     if (!contents.data) return Str{};
-    Str copy = str_copy(arena, contents);
+    Str copy = str_copy(files->arena, contents);
     os_free_file(&contents);
     return copy;
 }
@@ -51,21 +76,24 @@ static Str path_from(Arena *arena, Str folder, Str named) {
 // The repository folder of a tree's top: its .git folder, or where the
 // .git file of a worktree or submodule points ("gitdir: PATH"), and from a
 // worktree's own folder on to the shared one its commondir file names.
-static Str git_folder_of(Arena *arena, Str top) {
+static Str git_folder_of(IgnoreFiles *files, Str top) {
+    Arena *arena = files->arena;
     Str dot_git = join2(arena, top, S("/.git"));
+    if (!dot_git.data) return dot_git;
+    probe(files, dot_git);
     OsFileId id;
-    if (!dot_git.data || os_folder_id(dot_git, &id)) return dot_git;
-    Str link = trim(read_text(arena, dot_git));
+    if (os_folder_id(dot_git, &id)) return dot_git;
+    Str link = trim(read_text(files, dot_git));
     if (link.size < 7 || memcmp(link.data, "gitdir:", 7) != 0) return Str{};
     Str git_folder = path_from(arena, top, trim(Str{link.size - 7, link.data + 7}));
-    Str common = trim(read_text(arena, join2(arena, git_folder, S("/commondir"))));
+    Str common = trim(read_text(files, join2(arena, git_folder, S("/commondir"))));
     return common.size ? path_from(arena, git_folder, common) : git_folder;
 }
 
 static Str global_text(IgnoreFiles *files) {
     if (!files->global_read) {
         files->global_read = true;
-        files->global = read_text(files->arena, global_ignore_file_path(files->arena));
+        files->global = read_text(files, global_ignore_file_path(files));
     }
     return files->global;
 }
@@ -81,13 +109,13 @@ static FolderRules make_level(IgnoreFiles *files, const FolderRules &parent, Str
     u32 git_count = 0;
     if (tree_top) {
         git_texts[git_count++] = global_text(files);
-        Str git_folder = git_folder_of(arena, folder);
-        if (git_folder.data) git_texts[git_count++] = read_text(arena, join2(arena, git_folder, S("/info/exclude")));
+        Str git_folder = git_folder_of(files, folder);
+        if (git_folder.data) git_texts[git_count++] = read_text(files, join2(arena, git_folder, S("/info/exclude")));
     }
     if (rules.in_tree && (marks & IGNORE_MARK_GITIGNORE)) {
-        git_texts[git_count++] = read_text(arena, join2(arena, folder, S("/.gitignore")));
+        git_texts[git_count++] = read_text(files, join2(arena, folder, S("/.gitignore")));
     }
-    Str own = marks & IGNORE_MARK_IGNORE ? read_text(arena, join2(arena, folder, S("/.ignore"))) : Str{};
+    Str own = marks & IGNORE_MARK_IGNORE ? read_text(files, join2(arena, folder, S("/.ignore"))) : Str{};
     u64 text_bytes = own.size;
     for (u32 i = 0; i < git_count; i++) text_bytes += git_texts[i].size;
     if (text_bytes == 0 && !(tree_top && parent.level)) return rules;
@@ -127,7 +155,9 @@ static FolderRules rules_above(IgnoreFiles *files, Str folder, u64 base) {
         end = (u64)(slash - full.data);
         ends[count++] = end;
         Str above = folder_ending_at(full, end);
-        found = os_path_exists(join2(arena, above, S("/.git")));
+        Str dot_git = join2(arena, above, S("/.git"));
+        probe(files, dot_git);
+        found = os_path_exists(dot_git);
         if (above.size > end) break; // the root
     }
     if (!found) return FolderRules{};
@@ -245,7 +275,8 @@ Str git_config_excludes_file(Arena *arena, Str config) {
     return found;
 }
 
-Str global_ignore_file_path(Arena *arena) {
+Str global_ignore_file_path(IgnoreFiles *files) {
+    Arena *arena = files->arena;
     Str home = os_home_folder();
     Str xdg = os_environment(arena, S("XDG_CONFIG_HOME"));
     Str git_config_folder = xdg.size ? join2(arena, xdg, S("/git"))
@@ -254,7 +285,7 @@ Str global_ignore_file_path(Arena *arena) {
                      home.size ? join2(arena, home, S("/.gitconfig")) : Str{}};
     Str named = {};
     for (Str config : configs) {
-        Str value = git_config_excludes_file(arena, read_text(arena, config));
+        Str value = git_config_excludes_file(arena, read_text(files, config));
         if (value.data) named = value;
     }
     if (named.size >= 2 && named.data[0] == '~' && named.data[1] == '/' && home.size) {

@@ -4,6 +4,7 @@
 // the top of its tree. Each folder with rules of its own gets an IgnoreLevel.
 #pragma once
 
+#include "platform/os.h"
 #include "search/ignore.h"
 
 // Names in a folder's listing that bear on its rules.
@@ -20,13 +21,29 @@ struct FolderRules {
     bool in_tree;             // the folder lies in a git working tree
 };
 
+// What a stat found at a path the rules were read from, or looked for, so
+// that a later search can tell whether the same rules would come again.
+struct IgnoreProbe {
+    Str path;
+    bool found;
+    OsFileStat stat;
+};
+struct IgnoreProbes {
+    Arena *arena; // their paths
+    Array list;   // IgnoreProbe
+};
+// True when each path is still missing or still has the stat it had.
+bool ignore_probes_unchanged(const IgnoreProbes &probes);
+
 // What one walk keeps: its arena (levels and rules live there) and the
-// user's global ignore file, read when the first tree is met.
+// user's global ignore file, read when the first tree is met; probes, when
+// set, gets every path the rules came from.
 struct IgnoreFiles {
     Arena *arena;
     bool fold_case;
     bool global_read;
     Str global; // its text; empty when there is none
+    IgnoreProbes *probes;
 };
 
 // The searched folder's rules: those of the folders above it up to the top
@@ -42,4 +59,4 @@ Str git_config_excludes_file(Arena *arena, Str config);
 // The user's global ignore file as git finds it: core.excludesFile from
 // $XDG_CONFIG_HOME/git/config (or ~/.config/git/config) and ~/.gitconfig,
 // else $XDG_CONFIG_HOME/git/ignore (or ~/.config/git/ignore).
-Str global_ignore_file_path(Arena *arena);
+Str global_ignore_file_path(IgnoreFiles *files);

@@ -108,7 +108,7 @@ static void choose_in_folder(Choosing *choosing, u32 folder, Str path, const Fol
     for (u32 child = folder + 1; child < end; child = next_sibling(tree, child)) {
         const CachedEntry &subfolder = tree->entries[child];
         if (!(subfolder.flags & CACHED_FOLDER)) continue;
-        Str subfolder_path = join_path(walk->arena, path, subfolder.name);
+        Str subfolder_path = join_path(&choosing->search->paths, path, subfolder.name);
         if (!subfolder_path.data) continue;
         if (walk_left_out(walk, subfolder_path, subfolder.name, true, &included)) {
             if (subfolder_path.size < FILE_PATH_CAPACITY) add_file(choosing, child, folder_at, true);
@@ -473,19 +473,41 @@ static bool ready_ring(KeptSearch *search, u32 places) {
     return search->findings_count == places;
 }
 
+static bool choice_holds(const KeptSearch &search, const SearchTask &task, const CachedTree *tree) {
+    return search.chosen_tree == tree && search.chosen_born == tree->born && search.chosen_edits == tree->edits &&
+           search.chosen_with_ignore_files == task.options.use_ignore_files &&
+           str_equal(str_of(search.chosen_filter), task.options.file_filter) && ignore_probes_unchanged(search.probes);
+}
+
+static void choose_files(KeptSearch *search, const SearchTask &task, CachedTree *tree, Arena *walk_arena) {
+    search->chosen_tree = nullptr;
+    search->files.count = search->folders.count = search->probes.list.count = 0;
+    arena_reset(&search->paths);
+    Walk walk = {walk_arena, task.stop};
+    walk_begin(&walk, task.top, task.options);
+    walk.ignore_files.probes = &search->probes;
+    Choosing choosing = {search, tree, &walk};
+    Str top = str_copy(&search->paths, task.top);
+    if (tree->count && top.data) choose_in_folder(&choosing, 0, top, nullptr, false);
+    walk_release(&walk);
+    if (!top.data || task.stop->load(std::memory_order_acquire)) return;
+    search->chosen_tree = tree;
+    search->chosen_born = tree->born;
+    search->chosen_edits = tree->edits;
+    search->chosen_with_ignore_files = task.options.use_ignore_files;
+    strbuf_set(&search->chosen_filter, task.options.file_filter);
+}
+
 void search_kept_tree(KeptSearch *search, const SearchTask &task, MemoryCache *cache, CachedTree *tree, bool narrow,
                       Arena *walk_arena) {
     if (!search->files.data) {
         search->files = array_create(sizeof(KeptFile), 4096);
         search->folders = array_create(sizeof(Str), 512);
         search->chunks = array_create(sizeof(u32), 512);
+        search->paths = arena_create(64 * 1024);
+        search->probes = IgnoreProbes{&search->paths, array_create(sizeof(IgnoreProbe), 16)};
     }
-    search->files.count = search->folders.count = 0;
-    Walk walk = {walk_arena, task.stop};
-    walk_begin(&walk, task.top, task.options);
-    Choosing choosing = {search, tree, &walk};
-    if (tree->count) choose_in_folder(&choosing, 0, task.top, nullptr, false);
-    walk_release(&walk);
+    if (!choice_holds(*search, task, tree)) choose_files(search, task, tree, walk_arena);
     cut_chunks(search, tree, narrow);
     u32 places = search_thread_count(task.options) * RING_PER_THREAD;
     if (task.stop->load(std::memory_order_acquire) || !ready_ring(search, places)) return;

@@ -13,15 +13,25 @@ void list_folder_entries(void *context, Str folder, ListedEntry found, void *fou
 
 // What one search of a kept tree reuses from the one before: the chosen
 // files, their folders, the chunks, and the findings of chunks waiting for
-// their turn.
+// their turn. The same tree, unchanged, with the same ignore files and file
+// filter, gives the same files: they are chosen again only when one of
+// these changed.
 struct ChunkFindings;
 struct KeptSearch {
     Array files;   // KeptFile, in walk order
-    Array folders; // Str, the folders of those files, in the walk's arena
+    Array folders; // Str, the folders of those files, in paths
     Array chunks;  // u32, the first file of each chunk
     ChunkFindings *findings;
     u32 findings_count;
+    Arena paths;   // the folders' paths and the probes'
+    IgnoreProbes probes; // the ignore files the choice read, and looked for
+    const CachedTree *chosen_tree; // null: none chosen
+    u64 chosen_born, chosen_edits;
+    bool chosen_with_ignore_files;
+    StrBuf chosen_filter;
 };
+// After the cache started anew: nothing chosen is taken again.
+inline void kept_search_forget_choice(KeptSearch *search) { search->chosen_tree = nullptr; }
 
 // Whether a search may narrow the last one of the same kept tree, which ran
 // to its end with the previous query and options: both literal, whole words

@@ -197,7 +197,7 @@ CachedTree *cache_tree(MemoryCache *cache, Str root) {
     }
     CachedTree *tree = new (block) CachedTree{};
     tree->root = strbuf_from(root.size, root.data);
-    tree->last_use = cache->clock;
+    tree->last_use = tree->born = cache->clock;
     cache->trees[cache->tree_count++] = tree;
     return tree;
 }
@@ -230,6 +230,7 @@ bool cache_append(MemoryCache *cache, CachedTree *tree, u32 parent, Str name, u8
 
 CachedEntries cache_take_entries(CachedTree *tree) {
     CachedEntries taken = {tree->entries, tree->count, tree->capacity};
+    tree->edits++;
     tree->entries = nullptr;
     tree->count = tree->capacity = 0;
     return taken;

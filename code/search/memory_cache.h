@@ -49,6 +49,8 @@ struct CachedTree {
     std::atomic<u64> charged;       // bytes this tree holds against the budget
     std::atomic<u64> content_bytes; // of that, the kept contents themselves
     u64 last_use;      // the cache's clock when last searched
+    u64 born;          // the cache's clock when made: no other tree of the cache shares it
+    u64 edits;         // grows with every change of its entries, or one marked stale
     OsWatch *watch;    // the changes below root; closed with the tree
     std::atomic<u64> missed_bytes; // what contents not kept for want of room would cost
     bool listed;       // a refresh has listed it whole

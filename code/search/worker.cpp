@@ -110,6 +110,7 @@ static u64 take_budget(KeptTrees *kept, const SearchOptions &options) {
         cache_clear(&kept->cache);
         cache_init(&kept->cache, budget);
         kept->finished = nullptr;
+        kept_search_forget_choice(&kept->search);
         strbuf_set(&kept->unfit, S(""));
     }
     return budget;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -193,4 +194,40 @@ TEST(KeptSearch, AFolderTooLargeForTheBudgetIsSearchedOnTheDiskEachTime) {
         EXPECT_EQ(worker_rows(large.root, "needle", 1, 4, &bytes), command_line_rows(large.root, "needle")) << search;
         EXPECT_EQ(bytes, 0u) << search;
     }
+}
+
+// The ignore files a watch does not see: those above the searched folder,
+// the tree's .git/info/exclude and the global ones, each changed between
+// searches of the kept tree.
+TEST(KeptSearch, IgnoreFilesOutsideTheWatchedTreeCountAtEverySearch) {
+    TempTree outer;
+    outer.folder(".git/info");
+    outer.file(".gitignore", "");
+    for (const char *name : {"a.txt", "b.log", "c.tmp", "d.md"}) outer.file(std::string("top/") + name, "needle\n");
+    const char *kept_config = getenv("XDG_CONFIG_HOME");
+    std::string previous_config = kept_config ? kept_config : "";
+    setenv("XDG_CONFIG_HOME", outer.at("config").c_str(), 1);
+    std::string top = outer.at("top");
+    for (int i = 0; i < 3; i++) ASSERT_EQ(kept_rows(top, "needle"), command_line_rows(top, "needle"));
+    struct Case {
+        const char *what;
+        std::function<void(const TempTree &)> change;
+    };
+    const Case cases[] = {
+        {"ignore file above", [](const TempTree &t) { t.file(".gitignore", "*.log\n"); }},
+        {"the tree's exclude file", [](const TempTree &t) { t.file(".git/info/exclude", "*.tmp\n"); }},
+        {"global ignore file", [](const TempTree &t) { t.file("config/git/ignore", "*.md\n"); }},
+        {"git config naming another",
+         [](const TempTree &t) {
+             t.file("other-ignore", "a.txt\n");
+             t.file("config/git/config", "[core]\n\texcludesfile = " + t.at("other-ignore") + "\n");
+         }},
+        {"ignore file above emptied", [](const TempTree &t) { t.file(".gitignore", ""); }},
+    };
+    for (const Case &c : cases) {
+        c.change(outer);
+        EXPECT_EQ(kept_rows(top, "needle"), command_line_rows(top, "needle")) << c.what;
+    }
+    if (kept_config) setenv("XDG_CONFIG_HOME", previous_config.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
 }
