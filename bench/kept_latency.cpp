@@ -110,10 +110,10 @@ int main(int argc, char **argv) {
     kept.memory_cache_mb = -1;
     os_start_thread(search_worker, 0);
     for (const char *query : queries) {
-        // The first search walks the disk and lists the tree once it has
-        // ended (the pauses, as between keystrokes, let the listing end),
-        // the next reads and keeps its files. A search without the cache
-        // releases the kept trees, so each query starts so again.
+        // The first search walks the disk, then lists the tree and reads its
+        // files into memory (the pauses, as between keystrokes, let that
+        // end). A search without the cache releases the kept trees, so each
+        // query starts so again.
         for (int i = 0; i < 10 && timed_search(str_from_cstr(folder), S("warm"), kept).kept_bytes == 0; i++) {
             os_sleep_ms(5000);
         }

@@ -356,10 +356,32 @@ static void scan_contents(Scanner *scanner, const SearchTask &task, const FilePa
     }
 }
 
-// A file of the tree: from its kept contents; else read whole and kept when
-// the budget has room (stat'ed before, so that a change during the read
-// shows in the next search); else, or when it cannot be read so, as
-// scan_file reads it.
+// A file of the tree read whole to be kept, stat'ed before so that a change
+// during the read shows in the next search: its contents, or null data when
+// it is no file (*listed_size 0), is larger than the limit, cannot be read
+// or finds no room in the budget (then what keeping it would cost is added
+// to the tree's missed_bytes).
+static Str read_to_keep(MemoryCache *cache, CachedTree *tree, u32 index, Str at, u64 limit, u64 *listed_size) {
+    OsFileStat stat;
+    *listed_size = 0;
+    if (!os_file_stat(at, &stat) || stat.is_folder) return Str{};
+    *listed_size = stat.size;
+    if (limit && stat.size > limit) return Str{};
+    if (!cache_has_room(cache, stat.size)) {
+        tree->missed_bytes.fetch_add(cache_contents_cost(stat.size), std::memory_order_relaxed);
+        return Str{};
+    }
+    Str contents = os_read_file_up_to(at, limit);
+    if (contents.data) tree->entries[index].stat = stat;
+    return contents;
+}
+
+static void keep_or_free(MemoryCache *cache, CachedTree *tree, u32 index, Str *contents) {
+    if (!cache_keep_contents(cache, tree, index, *contents)) os_free_file(contents);
+}
+
+// A file of the tree: from its kept contents; else read whole and kept; else
+// as scan_file reads it.
 static void scan_kept_file(KeptRun *run, Scanner *scanner, FilePath *path, const FileSink &sink, u32 index) {
     CachedEntry *entry = &run->tree->entries[index];
     const SearchTask &task = *run->task;
@@ -368,23 +390,14 @@ static void scan_kept_file(KeptRun *run, Scanner *scanner, FilePath *path, const
         return;
     }
     Str at = {path->size, path->text};
-    u64 limit = task.options.max_file_size;
-    OsFileStat stat;
-    bool is_file = os_file_stat(at, &stat) && !stat.is_folder;
-    if (is_file && !(limit && stat.size > limit)) {
-        if (cache_has_room(run->cache, stat.size)) {
-            Str contents = os_read_file_up_to(at, limit);
-            if (contents.data) {
-                entry->stat = stat;
-                scan_contents(scanner, task, *path, contents, sink);
-                if (!cache_keep_contents(run->cache, run->tree, index, contents)) os_free_file(&contents);
-                return;
-            }
-        } else {
-            run->tree->missed_bytes.fetch_add(cache_contents_cost(stat.size), std::memory_order_relaxed);
-        }
+    u64 listed_size;
+    Str contents = read_to_keep(run->cache, run->tree, index, at, task.options.max_file_size, &listed_size);
+    if (contents.data) {
+        scan_contents(scanner, task, *path, contents, sink);
+        keep_or_free(run->cache, run->tree, index, &contents);
+        return;
     }
-    scan_file(scanner, task, *path, is_file ? stat.size : 0, sink);
+    scan_file(scanner, task, *path, listed_size, sink);
 }
 
 static void scan_chunk(KeptRun *run, Scanner *scanner, ChunkSink *sink) {
@@ -473,6 +486,42 @@ static bool ready_ring(KeptSearch *search, u32 places) {
     return search->findings_count == places;
 }
 
+// Filling -------------------------------------------------------------------------------
+// Ahead of the next search, the files a search would choose are read into
+// memory on the scanning threads, a few at a time, until the stop.
+
+struct KeptFill {
+    const SearchTask *task;
+    KeptSearch *search;
+    MemoryCache *cache;
+    CachedTree *tree;
+    std::atomic<u32> claimed{0};
+};
+
+static const u32 FILL_FILES = 64;
+
+static void fill_files(void *context, Scanner *) {
+    KeptFill *fill = (KeptFill *)context;
+    const KeptSearch &search = *fill->search;
+    u32 count = (u32)search.files.count;
+    FilePath path;
+    for (;;) {
+        u32 first = fill->claimed.fetch_add(FILL_FILES, std::memory_order_relaxed);
+        for (u32 i = first; i < count && i < first + FILL_FILES; i++) {
+            if (fill->task->stop->load(std::memory_order_acquire)) return;
+            const KeptFile *file = array_at<KeptFile>(search.files, i);
+            const CachedEntry &entry = fill->tree->entries[file->entry];
+            if (file->ignored || entry.contents.data) continue;
+            if (!file_path_set(&path, *array_at<Str>(search.folders, file->folder), entry.name)) continue;
+            u64 listed_size;
+            Str contents = read_to_keep(fill->cache, fill->tree, file->entry, Str{path.size, path.text},
+                                        fill->task->options.max_file_size, &listed_size);
+            if (contents.data) keep_or_free(fill->cache, fill->tree, file->entry, &contents);
+        }
+        if (first >= count) return;
+    }
+}
+
 static bool choice_holds(const KeptSearch &search, const SearchTask &task, const CachedTree *tree) {
     return search.chosen_tree == tree && search.chosen_born == tree->born && search.chosen_edits == tree->edits &&
            search.chosen_with_ignore_files == task.options.use_ignore_files &&
@@ -498,8 +547,8 @@ static void choose_files(KeptSearch *search, const SearchTask &task, CachedTree 
     strbuf_set(&search->chosen_filter, task.options.file_filter);
 }
 
-void search_kept_tree(KeptSearch *search, const SearchTask &task, MemoryCache *cache, CachedTree *tree, bool narrow,
-                      Arena *walk_arena) {
+// The files a search of the tree would choose.
+static void ready_choice(KeptSearch *search, const SearchTask &task, CachedTree *tree, Arena *walk_arena) {
     if (!search->files.data) {
         search->files = array_create(sizeof(KeptFile), 4096);
         search->folders = array_create(sizeof(Str), 512);
@@ -508,6 +557,23 @@ void search_kept_tree(KeptSearch *search, const SearchTask &task, MemoryCache *c
         search->probes = IgnoreProbes{&search->paths, array_create(sizeof(IgnoreProbe), 16)};
     }
     if (!choice_holds(*search, task, tree)) choose_files(search, task, tree, walk_arena);
+}
+
+void fill_kept_tree(KeptSearch *search, const SearchTask &task, MemoryCache *cache, CachedTree *tree,
+                    Arena *walk_arena) {
+    ready_choice(search, task, tree, walk_arena);
+    if (task.stop->load(std::memory_order_acquire)) return;
+    KeptFill fill;
+    fill.task = &task;
+    fill.search = search;
+    fill.cache = cache;
+    fill.tree = tree;
+    search_on_scanning_threads(task, fill_files, &fill);
+}
+
+void search_kept_tree(KeptSearch *search, const SearchTask &task, MemoryCache *cache, CachedTree *tree, bool narrow,
+                      Arena *walk_arena) {
+    ready_choice(search, task, tree, walk_arena);
     cut_chunks(search, tree, narrow);
     u32 places = search_thread_count(task.options) * RING_PER_THREAD;
     if (task.stop->load(std::memory_order_acquire) || !ready_ring(search, places)) return;

@@ -50,3 +50,10 @@ bool search_narrows(Str previous_query, const SearchOptions &previous, Str query
 // handed over so.
 void search_kept_tree(KeptSearch *search, const SearchTask &task, MemoryCache *cache, CachedTree *tree, bool narrow,
                       Arena *walk_arena);
+
+// Reads into the tree, made true to the disk just before, the contents of
+// the files a search with the task's options would choose, where the budget
+// has room, until every one is kept or the task's stop is raised. What those
+// without room would cost is added to the tree's missed_bytes.
+void fill_kept_tree(KeptSearch *search, const SearchTask &task, MemoryCache *cache, CachedTree *tree,
+                    Arena *walk_arena);

@@ -124,6 +124,14 @@ static void remember_finished(KeptTrees *kept, const CachedTree *tree, Str query
     kept->finished_options.file_filter = str_of(kept->finished_filter);
 }
 
+// What the search or filling of a tree kept, for the status line; contents
+// that found no room get it for the next search, from older trees.
+static void account_kept(KeptTrees *kept, CachedTree *tree) {
+    publish_memory_kept(tree->content_bytes.load(std::memory_order_relaxed));
+    u64 missed = tree->missed_bytes.exchange(0, std::memory_order_relaxed);
+    if (missed) cache_make_room(&kept->cache, tree, missed);
+}
+
 // A folder listed whole after an earlier search is searched from its kept
 // tree, made true to the disk first. False when the disk must be searched:
 // the cache is off, the folder is not listed yet or its tree cannot be kept.
@@ -139,26 +147,27 @@ static bool search_from_memory(KeptTrees *kept, const SearchTask &task, Str quer
     bool narrow = tree == previous &&
                   search_narrows(str_of(kept->finished_query), kept->finished_options, query, task.options);
     search_kept_tree(&kept->search, task, &kept->cache, tree, narrow, &walk_arena);
-    publish_memory_kept(tree->content_bytes.load(std::memory_order_relaxed));
-    // Contents that found no room get it for the next search, from older
-    // trees.
-    u64 missed = tree->missed_bytes.exchange(0, std::memory_order_relaxed);
-    if (missed) cache_make_room(&kept->cache, tree, missed);
+    account_kept(kept, tree);
     if (!stop_raised(task)) remember_finished(kept, tree, query, task.options);
     return true;
 }
 
-// After a search of the disk, its folder is listed for the next search,
-// unless a new request comes first (the next one goes on listing) or it
-// did not fit the last time.
+// After a search of the disk, its folder is listed and its files are read
+// into memory for the next search, unless a new request comes first (the
+// next search goes on from there) or it did not fit the last time.
 static void list_for_next_search(KeptTrees *kept, const SearchTask &task) {
     CachedTree *tree = cache_find_tree(&kept->cache, task.top);
     if (!kept->cache.budget || (tree && tree->listed) || stop_raised(task)) return;
     if (str_equal(str_of(kept->unfit), task.top)) return;
     bool stopped;
-    if (!cache_prepare(&kept->cache, task.top, list_folder_entries, nullptr, task.stop, &stopped) && !stopped) {
-        strbuf_set(&kept->unfit, task.top);
+    tree = cache_prepare(&kept->cache, task.top, list_folder_entries, nullptr, task.stop, &stopped);
+    if (!tree) {
+        if (!stopped) strbuf_set(&kept->unfit, task.top);
+        return;
     }
+    fill_kept_tree(&kept->search, task, &kept->cache, tree, &walk_arena);
+    account_kept(kept, tree);
+    search_request_redraw();
 }
 
 void run_search_job(const SearchJob &job) {
@@ -188,7 +197,6 @@ void run_search_job(const SearchJob &job) {
             publish_memory_kept(0);
             search_tree(task, &walk_arena);
         }
-        matcher_release(&task.matcher);
         search_running.store(0, std::memory_order_release);
         publish_search_state(SEARCH_FINISHED, os_get_microseconds((u64)(os_get_ticks() - start)));
         if (compiled && cache_on) {
@@ -196,6 +204,7 @@ void run_search_job(const SearchJob &job) {
             search_request_redraw();
             list_for_next_search(&kept_trees, task);
         }
+        matcher_release(&task.matcher);
         return;
     }
     list_completions(&search_arena, path);

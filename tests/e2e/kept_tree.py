@@ -16,9 +16,8 @@ class KeptTreeTest(harness.VorrexTest):
         tree = self.make_tree(files, "large")
         vorrex = self.start("memory_cache_mb 64\n", saved_paths=tree, saved_queries="zebra_ke")
         vorrex.focus()
-        # The first search reads the disk and the tree is listed after it;
-        # the next keystroke's search keeps the files it reads; the one
-        # after searches memory.
+        # The first search reads the disk, and the tree is listed and read
+        # into memory after it; the keystrokes after it search memory.
         for keys in (["y"], ["BackSpace"], ["y"]):
             self.finished(vorrex, "the search before the edits")
             vorrex.key(*keys)

@@ -54,8 +54,8 @@ struct KeptSearchTest : ::testing::Test {
             disk.file("many/" + std::to_string(i % 9) + "/f" + std::to_string(i) + ".txt",
                       "x needle " + std::to_string(i) + (i % 3 ? "\nplain\n" : "\n"));
         }
-        // The first search walks the disk and lists the folder; the second
-        // reads and keeps the files; later ones search memory.
+        // The first search walks the disk, then lists the folder and reads its
+        // files into memory; later ones search memory.
         for (int i = 0; i < 3; i++) ASSERT_EQ(kept_rows(disk.root, "needle"), command_line_rows(disk.root, "needle"));
     }
     void expect_as_on_disk(const std::string &what) {
@@ -174,6 +174,21 @@ TEST_F(KeptSearchTest, NarrowingKeepsEveryRowOfTheLongerQuery) {
         kept_rows(disk.root, queries[i]); // the whole tree, which the next query narrows
         EXPECT_EQ(narrowed, last_counts()) << queries[i];
     }
+}
+
+// The first search of a folder leaves in memory the files a search chooses,
+// and only those.
+TEST(KeptSearch, TheFirstSearchLeavesItsFilesInMemory) {
+    TempTree t;
+    t.file("a.txt", "needle a\n");
+    t.file("b.bin", std::string("needle\0", 7));
+    t.file("git/.gitignore", "*.log\n");
+    t.folder("git/.git");
+    t.file("git/kept.txt", "needle kept\n");
+    t.file("git/left-out.log", std::string(1000, 'x'));
+    u64 bytes = 0;
+    EXPECT_EQ(kept_rows(t.root, "needle", &bytes), command_line_rows(t.root, "needle"));
+    EXPECT_EQ(bytes, 9u + 7u + 6u + 12u);
 }
 
 TEST_F(KeptSearchTest, ZeroTurnsTheCacheOff) {
