@@ -154,9 +154,11 @@ static void cut_chunks(KeptSearch *search, const CachedTree *tree, bool narrow) 
 
 // Handing findings over in walk order --------------------------------------------------
 
-static const u64 FINDINGS_CAPACITY = 64 * 1024;
+// A ring place's room for findings at first, and as it may grow while its
+// chunk waits for its turn (a chunk dense with rows).
+static const u64 FINDINGS_FIRST = 64 * 1024;
+static const u64 FINDINGS_LIMIT = 4 * 1024 * 1024;
 static const u64 NO_ROWS = ~0ull;
-
 
 // One ring place: the findings of the chunk it holds, kept until its turn,
 // as a stream of FOUND_ records. Its threads sleep on `passed`, notified
@@ -164,7 +166,7 @@ static const u64 NO_ROWS = ~0ull;
 // turn wakes only those it concerns.
 struct ChunkFindings {
     u8 *bytes;
-    u64 used;
+    u64 used, capacity;
     u64 rows_at; // where the last record starts when it holds rows, else NO_ROWS
     // The chunk + 1 once it is done and its findings wait here; 0 while it
     // is scanned and once they are handed over. The chunk's own number, so
@@ -263,10 +265,23 @@ static bool goes_direct(ChunkSink *sink) {
     return true;
 }
 
+static bool grow_findings(ChunkFindings *findings, u64 needed) {
+    u64 capacity = findings->capacity * 2 > needed ? findings->capacity * 2 : needed;
+    if (capacity > FINDINGS_LIMIT) return false;
+    u8 *bytes = (u8 *)os_alloc((u32)capacity);
+    if (!bytes) return false;
+    memcpy(bytes, findings->bytes, findings->used);
+    os_free(findings->bytes);
+    findings->bytes = bytes;
+    findings->capacity = capacity;
+    return true;
+}
+
 // Room for a record of the given size, or the turn; false when stopped.
 static bool make_room(ChunkSink *sink, u64 bytes) {
     if (goes_direct(sink)) return !stopped(sink->run);
-    if (sink->findings->used + bytes <= FINDINGS_CAPACITY) return true;
+    ChunkFindings *findings = sink->findings;
+    if (findings->used + bytes <= findings->capacity || grow_findings(findings, findings->used + bytes)) return true;
     // Full: this chunk waits for its turn, and so holds back no more.
     KeptRun *run = sink->run;
     signal_wait(&sink->findings->passed,
@@ -479,11 +494,25 @@ static bool ready_ring(KeptSearch *search, u32 places) {
     if (!search->findings) return false;
     for (u32 i = 0; i < places; i++) {
         ChunkFindings *findings = new (&search->findings[i]) ChunkFindings();
-        findings->bytes = (u8 *)os_alloc(FINDINGS_CAPACITY);
+        findings->bytes = (u8 *)os_alloc(FINDINGS_FIRST);
         if (!findings->bytes) break;
+        findings->capacity = FINDINGS_FIRST;
         search->findings_count = i + 1;
     }
     return search->findings_count == places;
+}
+
+// After a search, the places that grew give their room back.
+static void shrink_ring(KeptSearch *search) {
+    for (u32 i = 0; i < search->findings_count; i++) {
+        ChunkFindings *findings = &search->findings[i];
+        if (findings->capacity == FINDINGS_FIRST) continue;
+        u8 *bytes = (u8 *)os_alloc(FINDINGS_FIRST);
+        if (!bytes) continue;
+        os_free(findings->bytes);
+        findings->bytes = bytes;
+        findings->capacity = FINDINGS_FIRST;
+    }
 }
 
 // Filling -------------------------------------------------------------------------------
@@ -590,4 +619,5 @@ void search_kept_tree(KeptSearch *search, const SearchTask &task, MemoryCache *c
         search->findings[i].rows_at = NO_ROWS;
     }
     search_on_scanning_threads(task, scan_chunks, &run);
+    shrink_ring(search);
 }

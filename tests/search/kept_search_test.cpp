@@ -46,7 +46,7 @@ struct KeptSearchTest : ::testing::Test {
         disk.file("ignored/kept.txt", "needle kept\n");
         disk.file("ignored/noise.log", "needle in a log\n");
         disk.file("ignored/skipped/inside.txt", "needle inside\n");
-        // Rows enough to fill a chunk's waiting findings many times.
+        // Rows enough to fill a chunk's first room for findings many times.
         std::string rows;
         for (int i = 0; i < 6000; i++) rows += "needle row " + std::to_string(i) + "\n";
         disk.file("many/4/rows.txt", rows);
@@ -147,6 +147,16 @@ TEST_F(KeptSearchTest, OverflowingTheWatchQueueLeavesTheNextSearchRight) {
     append(disk.at("a/deep/three.txt"), "needle lost\n");
     disk.file("b/late.txt", "late needle\n");
     expect_as_on_disk("after the overflow");
+}
+
+// Files with more rows than a chunk's waiting findings can ever hold: the
+// chunk of one fills up while the rows of one before it are handed over,
+// waits for its turn and then hands its rows straight over.
+TEST_F(KeptSearchTest, ChunksDenseWithRowsKeepEveryRowInOrder) {
+    std::string rows;
+    for (int i = 0; i < 120000; i++) rows += "needle\n";
+    for (int i = 0; i < 4; i++) disk.file("many/5/dense" + std::to_string(i) + ".txt", rows);
+    for (int i = 0; i < 2; i++) EXPECT_EQ(kept_rows(disk.root, "needle"), command_line_rows(disk.root, "needle")) << i;
 }
 
 // The counts of the status line for the search that ran last.
