@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "search/ignore_files.h"
+
 static const u32 NO_ENTRY = ~0u;
 
 static bool folder_differs(const OsFileStat &a, const OsFileStat &b) {
@@ -248,6 +250,12 @@ static void fill_from_listing(Refresh *refresh, u32 folder, u32 old_folder) {
     CachedEntry *entry = &refresh->tree->entries[folder];
     entry->flags = (u8)((entry->flags & ~CACHED_UNWATCHED) | (watched ? 0 : CACHED_UNWATCHED));
     u64 end = refresh->listed.count;
+    entry->other_marks = 0;
+    for (u64 i = first; i < end; i++) {
+        if (array_at<ListedName>(refresh->listed, i)->kind == OS_ENTRY_OTHER) {
+            entry->other_marks |= ignore_mark_of(listed_name(refresh, i));
+        }
+    }
     u64 children = index_children(refresh, old_folder);
     for (u64 i = first; i < end && !refresh->failed; i++) {
         if (array_at<ListedName>(refresh->listed, i)->kind != OS_ENTRY_FILE) continue;

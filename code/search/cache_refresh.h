@@ -22,7 +22,9 @@ void cache_revalidate(CachedTree *tree, bool everything);
 
 // The walk's listing of one folder, with the walk's rules on which entries
 // count already applied: calls found once per entry, in listing order, with
-// OS_ENTRY_FILE or OS_ENTRY_FOLDER.
+// OS_ENTRY_FILE or OS_ENTRY_FOLDER, or OS_ENTRY_OTHER for another entry whose
+// name bears on the ignore rules (ignore_mark_of), which only marks its
+// folder.
 typedef void (*ListedEntry)(void *found_context, Str name, u8 kind);
 typedef void (*FolderLister)(void *context, Str folder, ListedEntry found, void *found_context);
 

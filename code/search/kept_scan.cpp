@@ -24,7 +24,7 @@ void list_folder_entries(void *context, Str folder, ListedEntry found, void *fou
     os_list_folder(folder,
                    [](void *context, Str, Str name, u64, u8 kind) {
                        Forward *forward = (Forward *)context;
-                       if (kind == OS_ENTRY_FILE || kind == OS_ENTRY_FOLDER) forward->found(forward->context, name, kind);
+                       if (kind != OS_ENTRY_OTHER || ignore_mark_of(name)) forward->found(forward->context, name, kind);
                        return true;
                    },
                    &forward);
@@ -87,7 +87,7 @@ static void choose_in_folder(Choosing *choosing, u32 folder, Str path, const Fol
     Walk *walk = choosing->walk;
     if (walk->stop->load(std::memory_order_acquire)) return;
     u32 end = tree->entries[folder].end;
-    u8 marks = 0;
+    u8 marks = tree->entries[folder].other_marks;
     for (u32 child = folder + 1; child < end; child = next_sibling(tree, child)) {
         marks |= ignore_mark_of(tree->entries[child].name);
     }

@@ -223,7 +223,7 @@ bool cache_append(MemoryCache *cache, CachedTree *tree, u32 parent, Str name, u8
     Str kept = keep_name(cache, tree, name);
     if (!kept.data) return false;
     u32 at = tree->count++;
-    tree->entries[at] = CachedEntry{at ? parent : 0, at + 1, flags, kept, stat, Str{0, nullptr}};
+    tree->entries[at] = CachedEntry{at ? parent : 0, at + 1, flags, 0, kept, stat, Str{0, nullptr}};
     *index = at;
     return true;
 }

@@ -34,6 +34,9 @@ struct CachedEntry {
     u32 parent;      // the folder holding it; the root's is 0, itself
     u32 end;         // folders: the index after the last entry below it
     u8 flags;
+    // Folders: the ignore marks (ignore_mark_of) of entries the tree does not
+    // hold, neither files nor folders (a dangling link named .git).
+    u8 other_marks;
     Str name;        // "" for the root
     OsFileStat stat; // when it was listed or read
     Str contents;    // files: the kept bytes with a NUL after them; null data when not kept

@@ -110,6 +110,12 @@ TEST_F(KeptSearchTest, EveryChangeBetweenSearchesShowsInTheNext) {
         // neither does the listing of a kept tree.
         {"link to /proc", [](const TempTree &t) { t.link("proc", "/proc"); }},
         {"ignore file changed", [](const TempTree &t) { t.file("ignored/.gitignore", "kept.txt\n"); }},
+        // Neither a file nor a folder, yet it makes its folder a tree's top.
+        {"dangling link named .git",
+         [](const TempTree &t) {
+             t.file("b/.gitignore", "*.txt\n");
+             t.link("b/.git", "nowhere");
+         }},
         {"binary file made text", [](const TempTree &t) { t.file("b/binary.bin", "needle one, text now\n"); }},
     };
     for (const Case &c : cases) {
