@@ -1,8 +1,9 @@
 // Repeated searches of one tree with the real worker and stores and no
-// window: the time from a request to the end of its job with the tree kept
-// in memory and without it, each run followed by rg with all threads on the
-// same tree and query (no ignore files, binary files searched, links
-// followed), so that a change of the machine's load falls on both alike.
+// window: the time from a request to the end of its job (seen to within a
+// millisecond) with the tree kept in memory and without it, each run
+// followed by rg with all threads on the same tree and query (no ignore
+// files, binary files searched, links followed), so that a change of the
+// machine's load falls on both alike.
 // Prints the medians and the ratios to rg of each pair of runs (median and
 // spread); the kept tree's goal is at most 0.4 of rg.
 //   bench_kept_latency FOLDER [RUNS] [QUERY...]
@@ -41,13 +42,15 @@ static Timed timed_search(Str path, Str query, const SearchOptions &options) {
     u64 taken = search_requests_taken();
     Clock::time_point start = Clock::now();
     search_request(path, query, options);
-    while (search_requests_taken() == taken || job_state() != SEARCH_FINISHED) os_sleep_ms(0);
+    // Polled asleep, as the window waits: a thread spinning here would take
+    // a core from the scanning threads.
+    while (search_requests_taken() == taken || job_state() != SEARCH_FINISHED) os_sleep_ms(1);
     Timed timed = {ms_since(start)};
     results_begin_read();
     timed.rows = result_line_count();
     timed.kept_bytes = result_summary().memory_kept;
     results_end_read();
-    while (search_running.load()) os_sleep_ms(0);
+    while (search_running.load()) os_sleep_ms(1);
     return timed;
 }
 

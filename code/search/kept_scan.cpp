@@ -3,10 +3,11 @@
 // The calling thread first chooses the files as the walk of the disk would
 // (the same ignore rules, read where the walk reads them, and file filter)
 // into an array in walk order, cut into chunks of about the same work. The
-// scanning threads claim chunks in order; a chunk's findings go straight to
-// the output once every earlier chunk's have, and wait in one of a ring of
-// buffers until then. Finishing a chunk passes the turn on, handing over the
-// waiting findings of the following chunks already done.
+// scanning threads claim chunks in order; a chunk's findings wait in one of
+// a ring of buffers until every earlier chunk's have been handed over, and
+// from then on are handed over file by file, or whenever the buffer fills.
+// Finishing a chunk passes the turn on, handing over the waiting findings of
+// the following chunks already done.
 #include "search/kept_scan.h"
 
 #include <cstring>
@@ -154,10 +155,13 @@ static void cut_chunks(KeptSearch *search, const CachedTree *tree, bool narrow) 
 
 // Handing findings over in walk order --------------------------------------------------
 
-// A ring place's room for findings at first, and as it may grow while its
-// chunk waits for its turn (a chunk dense with rows).
-static const u64 FINDINGS_FIRST = 64 * 1024;
+// A ring place's room for findings at first (the largest record fits), and
+// as it may grow while its chunk waits for its turn (a chunk dense with
+// rows), as long as the places together have grown by less than a limit.
+static const u64 FINDINGS_FIRST = 8 * 1024;
 static const u64 FINDINGS_LIMIT = 4 * 1024 * 1024;
+static const u64 RING_GROWTH_LIMIT = 64 * 1024 * 1024;
+static_assert(FINDINGS_FIRST >= 1 + sizeof(u32) + ROW_BYTES_LIMIT, "a place holds any record");
 static const u64 NO_ROWS = ~0ull;
 
 // One ring place: the findings of the chunk it holds, kept until its turn,
@@ -190,6 +194,7 @@ struct KeptRun {
     u32 ring_size;
     std::atomic<u64> claimed{0}; // the next chunk a scanning thread takes
     std::atomic<u64> turn{0};    // every chunk below has been handed over
+    std::atomic<u64> growth{0};  // bytes the ring places grew by
 };
 
 static bool stopped(const KeptRun *run) { return run->task->stop->load(std::memory_order_acquire) != 0; }
@@ -252,7 +257,7 @@ struct ChunkSink {
     KeptRun *run;
     u64 chunk;
     ChunkFindings *findings;
-    bool direct; // the turn came: findings go straight to the output
+    bool direct; // the turn came: findings are handed over as they come
     u32 file;    // the file being scanned
     CachedEntry *entry;
 };
@@ -265,9 +270,14 @@ static bool goes_direct(ChunkSink *sink) {
     return true;
 }
 
-static bool grow_findings(ChunkFindings *findings, u64 needed) {
+static bool grow_findings(KeptRun *run, ChunkFindings *findings, u64 needed) {
     u64 capacity = findings->capacity * 2 > needed ? findings->capacity * 2 : needed;
     if (capacity > FINDINGS_LIMIT) return false;
+    u64 growth = capacity - findings->capacity;
+    if (run->growth.fetch_add(growth, std::memory_order_relaxed) + growth > RING_GROWTH_LIMIT) {
+        run->growth.fetch_sub(growth, std::memory_order_relaxed);
+        return false;
+    }
     u8 *bytes = (u8 *)os_alloc((u32)capacity);
     if (!bytes) return false;
     memcpy(bytes, findings->bytes, findings->used);
@@ -277,14 +287,20 @@ static bool grow_findings(ChunkFindings *findings, u64 needed) {
     return true;
 }
 
-// Room for a record of the given size, or the turn; false when stopped.
+// Room for a record of the given size; false when stopped. A chunk whose
+// turn came hands its findings over to make room; one still waiting for its
+// turn grows its room, and once that is at its limit, waits.
 static bool make_room(ChunkSink *sink, u64 bytes) {
-    if (goes_direct(sink)) return !stopped(sink->run);
-    ChunkFindings *findings = sink->findings;
-    if (findings->used + bytes <= findings->capacity || grow_findings(findings, findings->used + bytes)) return true;
-    // Full: this chunk waits for its turn, and so holds back no more.
     KeptRun *run = sink->run;
-    signal_wait(&sink->findings->passed,
+    ChunkFindings *findings = sink->findings;
+    bool direct = goes_direct(sink);
+    if (findings->used + bytes <= findings->capacity) return !stopped(run);
+    if (direct) {
+        hand_over(run, findings);
+        return !stopped(run);
+    }
+    if (grow_findings(run, findings, findings->used + bytes)) return true;
+    signal_wait(&findings->passed,
                 [&] { return run->turn.load(std::memory_order_acquire) == sink->chunk || stopped(run); });
     return goes_direct(sink) && !stopped(run);
 }
@@ -302,19 +318,17 @@ static void sink_file(void *context, Str folder, Str name) {
     (void)name;
     ChunkSink *sink = (ChunkSink *)context;
     sink->entry->flags |= CACHED_SEARCHED;
-    if (!make_room(sink, 1 + sizeof(u32))) return;
-    if (sink->direct) output_file(sink->run, sink->file);
-    else record(sink, FOUND_FILE, &sink->file, sizeof(u32));
+    // Once the turn came, the rows of each file show without waiting for
+    // the end of the chunk.
+    if (sink->direct && sink->findings->used) hand_over(sink->run, sink->findings);
+    if (make_room(sink, 1 + sizeof(u32))) record(sink, FOUND_FILE, &sink->file, sizeof(u32));
 }
 
 static void sink_skipped(void *context, SkipReason reason) {
     ChunkSink *sink = (ChunkSink *)context;
     if (reason == SKIPPED_BINARY) sink->entry->flags |= CACHED_BINARY;
-    if (!make_room(sink, 2)) return;
-    const SearchOutput &output = sink->run->task->output;
     u8 byte = (u8)reason;
-    if (sink->direct) output.skipped(output.context, reason);
-    else record(sink, FOUND_SKIPPED, &byte, 1);
+    if (make_room(sink, 2)) record(sink, FOUND_SKIPPED, &byte, 1);
 }
 
 static void sink_row(void *context, const FoundRow &row) {
@@ -323,18 +337,13 @@ static void sink_row(void *context, const FoundRow &row) {
     if (!make_room(sink, 1 + sizeof(u32) + ROW_BYTES_LIMIT)) return;
     KeptRun *run = sink->run;
     const SearchOutput &output = run->task->output;
-    Str folder = kept_folder(run, sink->file), name = kept_name(run, sink->file);
-    if (sink->direct) {
-        char bytes[ROW_BYTES_LIMIT];
-        output.rows(output.context, Str{output.format_row(output.context, folder, name, row, bytes), bytes});
-        return;
-    }
     ChunkFindings *findings = sink->findings;
     if (findings->rows_at == NO_ROWS) {
         findings->rows_at = findings->used;
         findings->bytes[findings->used] = FOUND_ROWS;
         findings->used += 1 + sizeof(u32);
     }
+    Str folder = kept_folder(run, sink->file), name = kept_name(run, sink->file);
     u64 made = output.format_row(output.context, folder, name, row, (char *)findings->bytes + findings->used);
     findings->used += made;
     u32 size = (u32)(findings->used - findings->rows_at - 1 - sizeof(u32));
@@ -443,7 +452,9 @@ static void scan_chunk(KeptRun *run, Scanner *scanner, ChunkSink *sink) {
 
 static void finish_chunk(ChunkSink *sink) {
     KeptRun *run = sink->run;
-    if (!sink->direct) {
+    if (sink->direct) {
+        hand_over(run, sink->findings);
+    } else {
         sink->findings->done.store(sink->chunk + 1, std::memory_order_seq_cst);
         if (run->turn.load(std::memory_order_seq_cst) != sink->chunk) return;
         u64 done = sink->chunk + 1;
@@ -482,8 +493,9 @@ static void scan_chunks(void *context, Scanner *scanner) {
     }
 }
 
-// The ring: a few places per thread, so that a slow chunk holds no thread up.
-static const u32 RING_PER_THREAD = 4;
+// The ring: places enough that a chunk slow to scan (a large file) holds no
+// thread up while the others scan the chunks after it.
+static const u32 RING_PER_THREAD = 32;
 
 static bool ready_ring(KeptSearch *search, u32 places) {
     if (search->findings_count >= places) return true;
