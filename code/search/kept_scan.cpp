@@ -499,6 +499,7 @@ static const u32 RING_PER_THREAD = 32;
 
 static bool ready_ring(KeptSearch *search, u32 places) {
     if (search->findings_count >= places) return true;
+    search->ring_growth = 0;
     for (u32 i = 0; i < search->findings_count; i++) os_free(search->findings[i].bytes);
     if (search->findings) os_free(search->findings);
     search->findings_count = 0;
@@ -514,13 +515,25 @@ static bool ready_ring(KeptSearch *search, u32 places) {
     return search->findings_count == places;
 }
 
-// After a search, the places that grew give their room back.
+// After a search, the places that grew keep their room for the next one (a
+// query typed on finds much what the last one found) while together they
+// have grown by at most RING_KEPT_GROWTH; the others give it back.
+static const u64 RING_KEPT_GROWTH = 16 * 1024 * 1024;
+
 static void shrink_ring(KeptSearch *search) {
+    search->ring_growth = 0;
     for (u32 i = 0; i < search->findings_count; i++) {
         ChunkFindings *findings = &search->findings[i];
-        if (findings->capacity == FINDINGS_FIRST) continue;
+        u64 growth = findings->capacity - FINDINGS_FIRST;
+        if (search->ring_growth + growth <= RING_KEPT_GROWTH) {
+            search->ring_growth += growth;
+            continue;
+        }
         u8 *bytes = (u8 *)os_alloc(FINDINGS_FIRST);
-        if (!bytes) continue;
+        if (!bytes) {
+            search->ring_growth += growth;
+            continue;
+        }
         os_free(findings->bytes);
         findings->bytes = bytes;
         findings->capacity = FINDINGS_FIRST;
@@ -626,6 +639,7 @@ void search_kept_tree(KeptSearch *search, const SearchTask &task, MemoryCache *c
     run.narrow = narrow;
     run.chunk_count = search->chunks.count;
     run.ring_size = places;
+    run.growth.store(search->ring_growth, std::memory_order_relaxed);
     for (u32 i = 0; i < places; i++) {
         search->findings[i].done.store(0, std::memory_order_relaxed);
         search->findings[i].rows_at = NO_ROWS;

@@ -23,6 +23,7 @@ struct KeptSearch {
     Array chunks;  // u32, the first file of each chunk
     ChunkFindings *findings;
     u32 findings_count;
+    u64 ring_growth; // bytes the findings' places grew by and kept
     Arena paths;   // the folders' paths and the probes'
     IgnoreProbes probes; // the ignore files the choice read, and looked for
     const CachedTree *chosen_tree; // null: none chosen
