@@ -31,7 +31,8 @@ bool cache_note_change(CachedTree *tree, Str path, u32 change) {
     if (tree->count == 0) return true;
     if (path.size == 0 && (change & OS_CHANGE_ENTRY)) return false;
     u32 index;
-    if (cache_find(tree, path, &index)) {
+    bool found = cache_find(tree, path, &index);
+    if (found) {
         mark_entry_stale(tree, index);
         // A folder renamed or deleted loses the watches below it too: each
         // folder there is listed, and so watched, again.
@@ -42,12 +43,17 @@ bool cache_note_change(CachedTree *tree, Str path, u32 change) {
             }
         }
     }
-    // A name that came or went changes its folder's listing.
-    if (change & OS_CHANGE_ENTRY) {
-        const char *slash = str_find_last(path, '/');
-        Str folder = {slash ? (u64)(slash - path.data) : 0, path.data};
+    // A name that came or went changes its folder's listing. A change below
+    // a folder the tree lacks (the report of the folder's coming was lost,
+    // as wine may lose one) changes the listing of the nearest folder above
+    // it that the tree holds.
+    if (!(change & OS_CHANGE_ENTRY) && found) return true;
+    for (Str folder = path; folder.size;) {
+        const char *slash = str_find_last(folder, '/');
+        folder = Str{slash ? (u64)(slash - folder.data) : 0, folder.data};
         if (cache_find(tree, folder, &index) && (tree->entries[index].flags & CACHED_FOLDER)) {
             mark_entry_stale(tree, index);
+            break;
         }
     }
     return true;

@@ -11,8 +11,10 @@
 #include "search/memory_cache.h"
 
 // Applies one change the tree's watch reported (path relative to the tree's
-// root, change the OS_CHANGE_ bits). False when the root itself was renamed
-// or deleted: the tree, and its watch, must then go.
+// root, change the OS_CHANGE_ bits): the entry, and the folder whose listing
+// it changes (for a path the tree lacks, the nearest one it holds), are
+// marked stale. False when the root itself was renamed or deleted: the tree,
+// and its watch, must then go.
 bool cache_note_change(CachedTree *tree, Str path, u32 change);
 
 // Compares entries with the disk by stat and marks those that differ: every

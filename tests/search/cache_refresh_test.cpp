@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -195,6 +196,35 @@ TEST_F(KeptTreeTest, WithoutAWatchEverythingIsComparedByStat) {
     unlink(disk.at("a/two.txt").c_str());
     EXPECT_EQ(search("unwatched changes"), 2u);
     EXPECT_EQ(search("nothing"), 0u);
+}
+
+// Each report marks the entry and the folder whose listing it changes; one
+// below a folder the tree lacks (whose own report was lost) marks the
+// nearest folder the tree holds.
+TEST_F(KeptTreeTest, AChangeMarksTheListingItChanges) {
+    struct Case {
+        const char *path;
+        u32 change;
+        std::vector<std::string> stale;
+    };
+    const Case cases[] = {
+        {"a/one.txt", OS_CHANGE_CONTENTS, {"a/one.txt"}},
+        {"a/new.txt", OS_CHANGE_ENTRY, {"a"}},
+        {"a/one.txt", OS_CHANGE_ENTRY, {"a", "a/one.txt"}},
+        {"a/deep/gone/far/x.txt", OS_CHANGE_CONTENTS, {"a/deep"}},
+        {"c/five.txt", OS_CHANGE_ENTRY, {"."}},
+        {"top.txt/inside", OS_CHANGE_CONTENTS, {"."}},
+    };
+    for (const Case &c : cases) {
+        for (u32 i = 0; i < tree->count; i++) tree->entries[i].flags &= (u8)~CACHED_STALE;
+        EXPECT_TRUE(cache_note_change(tree, str_view(c.path), c.change));
+        std::vector<std::string> stale;
+        for (u32 i = 0; i < tree->count; i++) {
+            if (tree->entries[i].flags & CACHED_STALE) stale.push_back(entry_path(tree, i));
+        }
+        std::sort(stale.begin(), stale.end());
+        EXPECT_EQ(stale, c.stale) << c.path;
+    }
 }
 
 TEST_F(KeptTreeTest, RootReplacedStartsANewTree) {

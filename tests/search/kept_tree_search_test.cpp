@@ -60,7 +60,7 @@ TEST(KeptTreeSearch, EveryChangeShowsInTheSearchFromMemory) {
     t.file("ignored/noise.log", "needle in a log\n");
     for (int i = 0; i < 60; i++) t.file("many/f" + std::to_string(i) + ".txt", "x needle " + std::to_string(i) + "\n");
     std::string kept, disk;
-    // Walked, then listed, then read and kept, then searched from memory.
+    // Walked, then listed and read into memory, then searched from memory.
     for (int i = 0; i < 3; i++) ASSERT_TRUE(kept_comes_to_disk(scratch, t.root, "needle", &kept, &disk)) << kept;
     u64 bytes = 0;
     kept_rows(t.root, "needle", &bytes);
@@ -74,17 +74,17 @@ TEST(KeptTreeSearch, EveryChangeShowsInTheSearchFromMemory) {
         std::function<void()> change;
     };
     // Left to the Linux test: changes below a renamed folder, which wine
-    // reports under the folder's old name, and folders made or deleted right
-    // in the searched folder, whose own change wine at times leaves out while
-    // it reports what they hold.
+    // reports under the folder's old name. Wine at times leaves out the
+    // change of a folder made or deleted right in the searched folder while
+    // it reports what the folder holds; those count too.
     const Case cases[] = {
         {"create file", [&] { t.file("a/new.txt", "a new needle\n"); }},
         {"append", [&] { std::ofstream(TempTree::native(t.at("b/four.txt")), std::ios::app) << "needle appended\n"; }},
         {"truncate", [&] { fs::resize_file(TempTree::native(t.at("a/deep/three.txt")), 7); }},
         {"delete file", [&] { fs::remove(TempTree::native(t.at("top.txt"))); }},
         {"rename file", [&] { rename("a/new.txt", "b/0.txt"); }},
-        {"create folder", [&] { t.file("b/c/d/five.txt", "five needle\n"); }},
-        {"delete folder", [&] { fs::remove_all(TempTree::native(t.at("b/c"))); }},
+        {"create folder", [&] { t.file("c/d/five.txt", "five needle\n"); }},
+        {"delete folder", [&] { fs::remove_all(TempTree::native(t.at("c"))); }},
         {"rename folder", [&] { rename("a", "z"); }},
         {"ignore file changed", [&] { t.file("ignored/.gitignore", "kept.txt\n"); }},
         {"binary file made text", [&] { t.file("b/binary.bin", "needle one, text now\n"); }},
