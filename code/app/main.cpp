@@ -143,8 +143,7 @@ int main_loop(FrameSchedule schedule) {
         }
         draw_frame();
         schedule.next_us = next_frame_time(schedule, now);
-        changed = false;
         arena_reset(&frame_arena);
-        input_begin_frame();
+        changed = input_begin_frame();
     }
 }

@@ -11,6 +11,11 @@
 KeyState *key_table;
 Array key_queue;
 Array pointer_queue;
+// A button press acts when the frame draws (a click on a field selects its
+// text), so keys and characters that come after one wait for the frame,
+// and act after the press, in the order they came.
+static bool press_waits;
+static Array events_after_press; // OsEvent
 StrBuf *mouse_selecting;
 bool path_saved;
 bool query_saved;
@@ -33,6 +38,7 @@ void input_init() {
     }
     key_queue = array_create(sizeof(u16), 32);
     pointer_queue = array_create(sizeof(u16), 64);
+    events_after_press = array_create(sizeof(OsEvent), 16);
 }
 
 bool key_held(u16 code) { return key_table && code < KEY_TABLE_SIZE && (key_table[code].flags & KEY_DOWN); }
@@ -52,9 +58,9 @@ static void clear_transitions(KeyState *key) {
     key->transitions = 0;
 }
 
-void input_begin_frame() {
+bool input_begin_frame() {
     input_init();
-    if (!key_table) return;
+    if (!key_table) return false;
     for (u64 i = 0; i < key_queue.count; i++) clear_transitions(&key_table[*array_at<u16>(key_queue, i)]);
     key_queue.count = 0;
     for (u64 i = 0; i < pointer_queue.count; i++) {
@@ -63,6 +69,11 @@ void input_begin_frame() {
         pointer->up_pos = pointer->down_pos;
     }
     pointer_queue.count = 0;
+    press_waits = false;
+    bool handled = events_after_press.count > 0;
+    for (u64 i = 0; i < events_after_press.count; i++) handle_os_event(array_at<OsEvent>(events_after_press, i));
+    events_after_press.count = 0;
+    return handled;
 }
 
 // The latest button press of this frame that no widget consumed yet.
@@ -335,6 +346,7 @@ void handle_os_event(OsEvent *event) {
         if (event->button.state != OS_STATE_RELEASED) record_pointer_event(OS_KEY_MOUSE_MOTION, position, now);
         record_press_or_release(event->button.button, event->button.state != OS_STATE_RELEASED, position, now);
         if (event->button.state == OS_STATE_DOUBLE_CLICK) key_table[event->button.button].flags |= KEY_DOUBLE;
+        if (event->button.state != OS_STATE_RELEASED) press_waits = true;
         break;
     }
     case OS_EVENT_FILE_DROP:
@@ -347,11 +359,16 @@ void handle_os_event(OsEvent *event) {
         break;
     case OS_EVENT_KEY:
         if (event->key.key >= KEY_TABLE_SIZE) break;
+        if (press_waits) {
+            array_push(&events_after_press, sizeof(OsEvent), event);
+            break;
+        }
         record_press_or_release(event->key.key, event->key.state != OS_STATE_RELEASED, KeyPos{0, 0}, now);
         route_key(event);
         break;
     case OS_EVENT_CHAR:
-        route_character(event);
+        if (press_waits) array_push(&events_after_press, sizeof(OsEvent), event);
+        else route_character(event);
         break;
     default:
         break;

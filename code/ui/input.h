@@ -35,7 +35,9 @@ extern Array pointer_queue; // of u16
 // Creates the table and the queues on first use; later calls do nothing.
 void input_init();
 // Clears the transitions of the last frame: only the entries in the queues.
-void input_begin_frame();
+// Then handles the keys and characters that came after a button press of
+// that frame; true when there were some (the window changed).
+bool input_begin_frame();
 // The window's event callback: updates the table, edits the focused field,
 // switches focus with Tab, accepts a completion with Enter, opens the
 // program's folder with Escape, scrolls with the wheel.

@@ -102,6 +102,26 @@ TEST_F(FieldTest, LeftClickInAnUnfocusedFieldSelectsAllAndClosesTheList) {
     EXPECT_EQ(selection().caret, 6);
 }
 
+// Typing that comes before the frame that handles a click acts after it:
+// the text the click selected is replaced, and nothing goes to the field
+// focused before.
+TEST_F(FieldTest, KeysTypedRightAfterAClickWaitForIt) {
+    set_text(&path_field, "/first");
+    set_text(&query_field, "needle");
+    focus(&query_field, 6, 6);
+    next_frame();
+    button(OS_KEY_MOUSE_LEFT, OS_STATE_PRESSED, 300, PATH_ROW_Y + 5);
+    button(OS_KEY_MOUSE_LEFT, OS_STATE_RELEASED, 300, PATH_ROW_Y + 5);
+    type("/second");
+    EXPECT_EQ(text_of(str_of(query_field)), "needle") << "nothing typed before the click acts";
+    draw_rows(300, PATH_ROW_Y + 5);
+    EXPECT_TRUE(input_begin_frame()) << "the typing acts once the click has";
+    EXPECT_EQ(focused_field, &path_field);
+    EXPECT_EQ(text_of(str_of(path_field)), "/second");
+    EXPECT_EQ(text_of(str_of(query_field)), "needle");
+    EXPECT_FALSE(input_begin_frame());
+}
+
 // In the focused field the mouse places the caret at the nearest character
 // boundary, a drag selects from there and a double click takes a word.
 TEST_F(FieldTest, MouseEditingInTheFocusedField) {
