@@ -38,7 +38,9 @@ void input_init() {
     }
     key_queue = array_create(sizeof(u16), 32);
     pointer_queue = array_create(sizeof(u16), 64);
-    events_after_press = array_create(sizeof(OsEvent), 16);
+    if (!events_after_press.data) events_after_press = array_create(sizeof(OsEvent), 16);
+    events_after_press.count = 0;
+    press_waits = false;
 }
 
 bool key_held(u16 code) { return key_table && code < KEY_TABLE_SIZE && (key_table[code].flags & KEY_DOWN); }
