@@ -202,12 +202,6 @@ static void tabs_as_spaces(char *text, u64 size) {
     }
 }
 
-Str row_text(Arena *arena, Str line, u64 from, bool as_printed, u64 *dropped) {
-    Str text = str_copy(arena, row_text_part(line, from, as_printed, dropped));
-    if (as_printed && text.data) tabs_as_spaces(text.data, text.size);
-    return text;
-}
-
 u64 row_text_write(char *to, Str line, u64 from, bool as_printed, u64 *dropped) {
     Str part = row_text_part(line, from, as_printed, dropped);
     memcpy(to, part.data, part.size);

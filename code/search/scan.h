@@ -57,15 +57,12 @@ void scan_lines(const Matcher &matcher, Str contents, LineFound found, void *con
 // else shortly before the match, where a UTF-8 character starts.
 u64 row_window_start(Str line, u64 match, u64 match_end);
 
-// The text a row shows for a line: at most ROW_TEXT_LIMIT bytes from `from`,
-// without surrounding spaces, tabs and carriage returns; NUL-terminated in
-// the arena. As printed (the command line's TEXT), inner tabs turn into
-// spaces; else the tabs stay and the end is cut where a UTF-8 character
-// starts. dropped, unless null, receives how many bytes of the line lie
-// before the text.
-Str row_text(Arena *arena, Str line, u64 from, bool as_printed, u64 *dropped);
-// The same text written to `to` (room for ROW_TEXT_LIMIT bytes, no NUL);
-// returns its size.
+// Writes to `to` (room for ROW_TEXT_LIMIT bytes, no NUL) the text a row
+// shows for a line and returns its size: at most ROW_TEXT_LIMIT bytes from
+// `from`, without surrounding spaces, tabs and carriage returns. As printed
+// (the command line's TEXT), inner tabs turn into spaces; else the tabs stay
+// and the end is cut where a UTF-8 character starts. dropped, unless null,
+// receives how many bytes of the line lie before the text.
 u64 row_text_write(char *to, Str line, u64 from, bool as_printed, u64 *dropped);
 
 // Where a match (its offset in the line and size) lies in the row's text

@@ -148,6 +148,13 @@ TEST(BlockScan, AgreesWithTheWholeScanOnRandomText) {
     }
 }
 
+// The text a row shows for a line, written as the stores and the command
+// line write it.
+static std::string row_text(Str line, u64 from, bool as_printed, u64 *dropped) {
+    char text[ROW_TEXT_LIMIT];
+    return std::string(text, row_text_write(text, line, from, as_printed, dropped));
+}
+
 TEST(RowText, TrimmedShortenedAndTabsTurnedIntoSpaces) {
     struct { std::string line, text; } cases[] = {
         {"\tfoo\tbar  ", "foo bar"},
@@ -158,13 +165,7 @@ TEST(RowText, TrimmedShortenedAndTabsTurnedIntoSpaces) {
         {std::string(398, 'x') + "  yz", std::string(398, 'x')}, // cut at 400, then trimmed
         {std::string("  a\0b ", 6), std::string("a\0b", 3)},
     };
-    static Arena arena = arena_create(1 << 16); // arenas are never freed
-    for (auto &c : cases) {
-        Str text = row_text(&arena, str_view(c.line), 0, true, nullptr);
-        EXPECT_EQ(text_of(text), c.text);
-        ASSERT_NE(text.data, nullptr);
-        EXPECT_EQ(text.data[text.size], 0);
-    }
+    for (auto &c : cases) EXPECT_EQ(row_text(str_view(c.line), 0, true, nullptr), c.text);
 }
 
 // The interface's rows keep their tabs and show a match that ends past
@@ -182,16 +183,15 @@ TEST(RowText, AroundAFarMatchWithTabsKept) {
         {cjk, 524, 6, "\xE4\xB8\xAD" + std::string(18, 'b') + "needle"},
         {std::string(399, 'x') + "\xC3\xA9z", 0, 1, std::string(399, 'x')}, // é would end past 400
     };
-    static Arena arena = arena_create(1 << 16);
     for (auto &c : cases) {
         Str line = str_view(c.line);
         u64 from = row_window_start(line, c.match, c.match + c.size), dropped;
-        Str text = row_text(&arena, line, from, false, &dropped);
-        EXPECT_EQ(text_of(text), c.text) << c.line.substr(0, 40);
+        std::string text = row_text(line, from, false, &dropped);
+        EXPECT_EQ(text, c.text) << c.line.substr(0, 40);
         u32 start, shown;
-        row_match_span(dropped, text.size, c.match, c.size, &start, &shown);
+        row_match_span(dropped, text.size(), c.match, c.size, &start, &shown);
         if (c.size == 6) {
-            EXPECT_EQ(text_of(text).substr(start, shown), "needle");
+            EXPECT_EQ(text.substr(start, shown), "needle");
         }
     }
 }
@@ -205,12 +205,11 @@ TEST(RowText, TheMatchsPlaceInTheRowsText) {
         {std::string(500, 'x'), 450, 3, 400, 0},     // beyond it
         {"x", 1, 0, 1, 0},                           // an empty match at the end
     };
-    static Arena arena = arena_create(1 << 16);
     for (auto &c : cases) {
         u64 dropped;
-        Str text = row_text(&arena, str_view(c.line), 0, true, &dropped);
+        std::string text = row_text(str_view(c.line), 0, true, &dropped);
         u32 start, shown;
-        row_match_span(dropped, text.size, c.match, c.size, &start, &shown);
+        row_match_span(dropped, text.size(), c.match, c.size, &start, &shown);
         EXPECT_EQ(start, c.start) << c.line;
         EXPECT_EQ(shown, c.shown) << c.line;
     }
