@@ -228,6 +228,11 @@ struct OsFileStat {
     bool is_folder;
 };
 bool os_file_stat(Str path, OsFileStat *stat);
+// Nothing a stat shows differs: size, times, identity and kind.
+inline bool os_file_stat_same(const OsFileStat &a, const OsFileStat &b) {
+    return a.size == b.size && a.modified == b.modified && a.changed == b.changed && a.id.volume == b.id.volume &&
+           a.id.file == b.id.file && a.is_folder == b.is_folder;
+}
 
 // Change notifications ------------------------------------------------------
 

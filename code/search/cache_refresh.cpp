@@ -15,8 +15,7 @@ static bool folder_differs(const OsFileStat &a, const OsFileStat &b) {
 
 // A kept file never stat'ed has a zero identity and differs from any file.
 static bool file_differs(const OsFileStat &kept, const OsFileStat &now) {
-    return kept.id.file == 0 || kept.size != now.size || kept.id.volume != now.id.volume || kept.id.file != now.id.file ||
-           kept.modified != now.modified || kept.changed != now.changed || now.is_folder;
+    return kept.id.file == 0 || now.is_folder || !os_file_stat_same(kept, now);
 }
 
 // Changes ------------------------------------------------------------------------

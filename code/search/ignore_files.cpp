@@ -21,17 +21,12 @@ static Str join2(Arena *arena, Str a, Str b) {
     return str_join(arena, parts);
 }
 
-static bool stat_same(const OsFileStat &a, const OsFileStat &b) {
-    return a.size == b.size && a.modified == b.modified && a.changed == b.changed && a.id.volume == b.id.volume &&
-           a.id.file == b.id.file && a.is_folder == b.is_folder;
-}
-
 bool ignore_probes_unchanged(const IgnoreProbes &probes) {
     for (u64 i = 0; i < probes.list.count; i++) {
         const IgnoreProbe &probe = *array_at<IgnoreProbe>(probes.list, i);
         OsFileStat now;
         bool found = os_file_stat(probe.path, &now);
-        if (found != probe.found || (found && !stat_same(now, probe.stat))) return false;
+        if (found != probe.found || (found && !os_file_stat_same(now, probe.stat))) return false;
     }
     return true;
 }
