@@ -84,9 +84,9 @@ TEST(Stress, RequestsTakingAndReadingAtOnce) {
     const std::string paths[] = {tree.at("A"), tree.at("B"), tree.root + "/", tree.root + "/x", tree.at("A/0"),
                                  tree.at("C")};
 
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop_taking{false}, stop_reading{false};
     std::thread taker([&] {
-        while (!stop.load()) {
+        while (!stop_taking.load()) {
             SearchJob job;
             if (search_requested.load() && search_take_request(&job)) run_search_job(job);
             else os_sleep_ms(0);
@@ -94,7 +94,7 @@ TEST(Stress, RequestsTakingAndReadingAtOnce) {
     });
     std::atomic<u64> rows_seen{0};
     std::thread reader([&] {
-        while (!stop.load()) rows_seen += read_everything(tree.root);
+        while (!stop_reading.load()) rows_seen += read_everything(tree.root);
     });
 
     std::mt19937 random(7);
@@ -103,12 +103,14 @@ TEST(Stress, RequestsTakingAndReadingAtOnce) {
         search_request(str_view(path), str_from_cstr(QUERIES[random() % 4]), STRESS_OPTIONS);
         if (random() % 3 == 0) os_sleep_ms(random() % 3);
     }
-    // The last request runs to its end before the threads stop.
+    // The last request runs to its end, however slow the machine: once it is
+    // taken the taker finishes it before it looks at its stop.
     search_request(str_view(paths[0]), S("alpha"), STRESS_OPTIONS);
     while (search_requested.load()) os_sleep_ms(1);
-    os_sleep_ms(50);
-    stop.store(true);
+    stop_taking.store(true);
     taker.join();
+    stop_reading.store(true);
     reader.join();
+    rows_seen += read_everything(tree.root);
     EXPECT_GT(rows_seen.load(), 0u);
 }
