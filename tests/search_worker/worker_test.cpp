@@ -40,15 +40,18 @@ static std::string first_match_text() {
     return text;
 }
 
-// Waits until the worker has taken a request after `taken` and finished it.
+// Waits until the worker has taken a request after `taken` and published
+// how its job ended, however slow the machine.
 static bool wait_for_job_after(u64 taken, bool *saw_running = nullptr) {
-    bool ok = wait_until([&] { return search_requests_taken() > taken && !search_requested.load(); }, saw_running);
-    // The job runs right after the take; the worker then sleeps 100 ms.
-    for (int i = 0; i < 50; i++) {
-        if (saw_running && search_running.load()) *saw_running = true;
-        os_sleep_ms(1);
-    }
-    return ok && wait_until([] { return !search_running.load(); });
+    return wait_until(
+        [&] {
+            if (search_requests_taken() <= taken || search_requested.load()) return false;
+            results_begin_read();
+            u8 state = result_summary().state;
+            results_end_read();
+            return state != SEARCH_WAITING && state != SEARCH_RUNNING;
+        },
+        saw_running);
 }
 
 TEST(Worker, TheFirstJobRunsWithoutInput) {
@@ -82,7 +85,7 @@ TEST(Worker, TheEndOfAJobWithoutRowsAsksForARedraw) {
     search_request(str_view(tree.root), S("needle"), SearchOptions{});
     needs_redraw.store(0); // the frame loop drew the request
     ASSERT_TRUE(wait_for_job_after(taken));
-    EXPECT_EQ(needs_redraw.load(), 1);
+    EXPECT_TRUE(wait_until([] { return needs_redraw.load() == 1; }));
     EXPECT_EQ(visible_rows(), 0u);
 }
 
